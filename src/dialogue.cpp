@@ -1,0 +1,66 @@
+#include "dialogue.hpp"
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "factorial.hpp"
+#include "number_reader.hpp"
+
+namespace {
+
+constexpr std::string_view title = "FACTORIAL DE UN N\xC3\x9AMERO\n";
+constexpr std::string_view number_prompt = "\nIntroduce un n\xC3\xBAmero: ";
+constexpr std::string_view continue_question = "\n\n\xC2\xBF"
+                                               "Desea continuar(S/N)? ";
+constexpr std::string_view farewell = "\nPrograma terminado.\n\n";
+
+void put_decimal(Output& out, std::int64_t value)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+void put_result(Output& out, std::int64_t number)
+{
+    if (number < INT32_MIN || number > max_number) {
+        out.put("\nN\xC3\xBAmero fuera de rango: el m\xC3\xA1ximo es ");
+        put_decimal(out, max_number);
+        out.put(".");
+        return;
+    }
+    out.put("\n");
+    put_decimal(out, number);
+    out.put("! = ");
+    // A negative number's product is the empty one.
+    const std::string product = factorial_decimal(number < 0 ? 0 : static_cast<unsigned long>(number));
+    out.put(product);
+}
+
+} // namespace
+
+void run_dialogue(Source& source, Sink& sink)
+{
+    Output out(sink);
+    Input in(source, out);
+    std::int64_t number = 0;
+
+    out.put(title);
+    for (;;) {
+        out.put(number_prompt);
+        if (read_number(in, number) == NumberScan::end_of_input)
+            break;
+        in.skip_line();
+        put_result(out, number);
+        out.put(continue_question);
+        const int answer = in.get();
+        if (answer == Input::end)
+            break;
+        in.skip_line();
+        if (answer == 'n' || answer == 'N')
+            break;
+    }
+    out.put(farewell);
+    out.flush();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+// Where bytes come from and go to: the console in the program, strings in the tests.
+class Source {
+public:
+    virtual ~Source() = default;
+    // Fills up to `capacity` bytes; 0 means the input has ended (a read error counts as that).
+    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+};
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void write(const char* bytes, std::size_t size) = 0;
+};
+
+// Buffered output: text is handed to the sink in large pieces, and only when
+// the buffer is full or the program is about to wait for input.
+class Output {
+public:
+    explicit Output(Sink& sink) : sink_(sink) {}
+    void put(std::string_view text);
+    void flush();
+
+private:
+    Sink& sink_;
+    std::array<char, 1 << 16> buffer_{};
+    std::size_t used_ = 0;
+};
+
+// Buffered input that flushes `output` before every read that may wait, so a
+// prompt is always on the screen while the user types, and that stays ended
+// once the source has reported the end: a terminal is never asked again.
+class Input {
+public:
+    static constexpr int end = -1;
+
+    Input(Source& source, Output& output) : source_(source), output_(output) {}
+    int peek(); // the next byte as 0..255, or `end`
+    int get();
+    void skip_line(); // up to and including the next line end, or to the end
+
+private:
+    bool refill();
+
+    Source& source_;
+    Output& output_;
+    std::array<char, 1 << 16> buffer_{};
+    std::size_t size_ = 0;
+    std::size_t next_ = 0;
+    bool ended_ = false;
+};

@@ -1,0 +1,149 @@
+#include "child_process.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+bool ends_with(const std::string& text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv)
+{
+    std::signal(SIGPIPE, SIG_IGN); // a child that stops reading must fail a write, not kill the test
+    int in[2];
+    int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    to_child_ = in[1];
+    from_child_ = out[0];
+    if (failed != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+}
+
+ChildProcess::~ChildProcess()
+{
+    close_input();
+    if (from_child_ >= 0)
+        close(from_child_);
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+void ChildProcess::write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(to_child_, bytes.data(), bytes.size());
+        if (put <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+void ChildProcess::close_input()
+{
+    if (to_child_ >= 0)
+        close(to_child_);
+    to_child_ = -1;
+}
+
+bool ChildProcess::read_available()
+{
+    char buffer[1 << 16];
+    const ssize_t got = ::read(from_child_, buffer, sizeof buffer);
+    if (got <= 0) {
+        output_ended_ = true;
+        return false;
+    }
+    output_.append(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
+bool ChildProcess::read_until(std::string_view suffix, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!ends_with(output_, suffix)) {
+        pollfd p{from_child_, POLLIN, 0};
+        if (output_ended_ || poll(&p, 1, remaining_ms(deadline)) <= 0 || !read_available())
+            return false;
+    }
+    return true;
+}
+
+bool ChildProcess::communicate(std::string_view input, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    fcntl(to_child_, F_SETFL, O_NONBLOCK);
+    while (!output_ended_) {
+        pollfd p[2] = {{from_child_, POLLIN, 0}, {to_child_, POLLOUT, 0}};
+        const nfds_t count = to_child_ >= 0 ? 2 : 1;
+        if (poll(p, count, remaining_ms(deadline)) <= 0)
+            return false;
+        if ((p[0].revents & (POLLIN | POLLHUP)) != 0)
+            read_available();
+        if (count == 2 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+            const ssize_t put = input.empty() ? 0 : ::write(to_child_, input.data(), input.size());
+            if (put > 0)
+                input.remove_prefix(static_cast<std::size_t>(put));
+            if (input.empty() || put < 0)
+                close_input();
+        }
+    }
+    return true;
+}
+
+int ChildProcess::wait()
+{
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> factorial_command()
+{
+    const char* command = std::getenv("FACTORIAL_COMMAND");
+    if (command == nullptr || *command == '\0')
+        return {FACTORIAL_BINARY};
+    std::vector<std::string> words;
+    std::istringstream split(command);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    return words;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "stream.hpp"
+
+// Hands out `input` in pieces of at most `piece` bytes, so that refills happen
+// inside numbers and lines; `on_read` sees every read before it is served.
+class StringSource final : public Source {
+public:
+    explicit StringSource(std::string input, std::size_t piece = 7, std::function<void()> on_read = {})
+        : input_(std::move(input)), piece_(piece), on_read_(std::move(on_read))
+    {
+    }
+
+    std::size_t read(char* buffer, std::size_t capacity) override
+    {
+        if (on_read_)
+            on_read_();
+        const std::size_t size = std::min({capacity, piece_, input_.size() - next_});
+        std::memcpy(buffer, input_.data() + next_, size);
+        next_ += size;
+        if (ended_)
+            ++reads_after_end;
+        ended_ = size == 0;
+        return size;
+    }
+
+    int reads_after_end = 0;
+
+private:
+    std::string input_;
+    std::size_t piece_;
+    std::function<void()> on_read_;
+    std::size_t next_ = 0;
+    bool ended_ = false;
+};
+
+class StringSink final : public Sink {
+public:
+    void write(const char* bytes, std::size_t size) override { text.append(bytes, size); }
+    std::string text;
+};
