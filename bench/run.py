@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Prints how the factorial console compares with its two yardsticks.
+
+Usage: bench/run.py [BUILD_DIR]   (default build/release, built with its preset)
+
+1. One turn of 1000000! into a pipe, against GMP alone (reference_factorial):
+   CPU time and peak memory; targets at most 1.10x and 1.5x.
+2. 100000 small turns from a file, output into a pipe read by this process,
+   against plain C stdio (stdio_dialogue): wall time; target at least 3x faster.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+RUNS = 5
+
+
+def run(argv, stdin):
+    """Runs argv with stdin (bytes or an open file), reading its output from a
+    pipe. Returns (output, wall seconds, cpu seconds, peak memory in KiB)."""
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, stdin=subprocess.PIPE if isinstance(stdin, bytes) else stdin,
+                             stdout=subprocess.PIPE)
+    if isinstance(stdin, bytes):
+        child.stdin.write(stdin)
+        child.stdin.close()
+    chunks = []
+    while chunk := os.read(child.stdout.fileno(), 1 << 20):
+        chunks.append(chunk)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        sys.exit(f"{argv[0]} exited with {child.returncode}")
+    return b"".join(chunks), wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def median_of(argv, stdin_factory):
+    results = [run(argv, stdin_factory()) for _ in range(RUNS)]
+    return (results[0][0], statistics.median(r[1] for r in results),
+            statistics.median(r[2] for r in results), max(r[3] for r in results))
+
+
+def large_turn(build):
+    ours = median_of([f"{build}/factorial"], lambda: b"1000000\nn\n")
+    ref = median_of([f"{build}/bench/reference_factorial", "1000000"], lambda: b"")
+    if ref[0] not in ours[0]:
+        sys.exit("the large result differs from GMP's")
+    print("1000000! in one turn (median of %d runs)" % RUNS)
+    print(f"  factorial:           cpu {ours[2]:.3f} s   peak memory {ours[3] / 1024:.1f} MiB")
+    print(f"  GMP alone:           cpu {ref[2]:.3f} s   peak memory {ref[3] / 1024:.1f} MiB")
+    print(f"  ratio:               cpu {ours[2] / ref[2]:.3f}x (target <= 1.10x)   "
+          f"memory {ours[3] / ref[3]:.3f}x (target <= 1.5x)")
+
+
+def small_turns(build):
+    turns = 100000
+    with tempfile.NamedTemporaryFile(delete=False) as f:
+        f.write(b"".join(b"%d\ns\n" % (i % 13) for i in range(turns - 1)) + b"12\nn\n")
+        path = f.name
+    try:
+        def opened():
+            return open(path, "rb")
+        ours = median_of([f"{build}/factorial"], opened)
+        ref = median_of([f"{build}/bench/stdio_dialogue"], opened)
+    finally:
+        os.unlink(path)
+    if ours[0] != ref[0]:
+        sys.exit("the small turns' output differs from the stdio version's")
+    print(f"{turns} small turns, input from a file, output into a pipe (median of {RUNS} runs)")
+    print(f"  factorial:           wall {ours[1]:.3f} s   cpu {ours[2]:.3f} s")
+    print(f"  C stdio version:     wall {ref[1]:.3f} s   cpu {ref[2]:.3f} s")
+    print(f"  speed-up:            {ref[1] / ours[1]:.1f}x (target >= 3x)")
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
+    if len(sys.argv) == 1:
+        subprocess.run(["cmake", "--preset", "release"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", "--preset", "release"], check=True, stdout=subprocess.DEVNULL)
+    large_turn(build)
+    small_turns(build)
+
+
+if __name__ == "__main__":
+    main()
