@@ -1,5 +1,6 @@
 // The built program itself, through real pipes.
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,40 @@ const std::string prompt = "\nIntroduce un n\xC3\xBAmero: ";
 const std::string question = "\n\n\xC2\xBF"
                              "Desea continuar(S/N)? ";
 
+// A Windows build writes "\n" as CR LF; FACTORIAL_OUTPUT_CRLF=1 says so.
+bool crlf_output()
+{
+    const char* crlf = std::getenv("FACTORIAL_OUTPUT_CRLF");
+    return crlf != nullptr && *crlf != '\0';
+}
+
+// `text` as the program writes it.
+std::string written(const std::string& text)
+{
+    if (!crlf_output())
+        return text;
+    std::string crlf;
+    for (const char c : text)
+        crlf += c == '\n' ? "\r\n" : std::string(1, c);
+    return crlf;
+}
+
+// Every line end must be CR LF where that is the rule; the comparison is made on LF.
+testing::AssertionResult as_lf(const std::string& output, std::string& lf)
+{
+    lf = output;
+    if (!crlf_output())
+        return testing::AssertionSuccess();
+    lf.clear();
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == '\n' && (i == 0 || output[i - 1] != '\r'))
+            return testing::AssertionFailure() << "a line end without CR at byte " << i;
+        if (output[i] != '\r' || i + 1 == output.size() || output[i + 1] != '\n')
+            lf += output[i];
+    }
+    return testing::AssertionSuccess();
+}
+
 class BinaryTranscript : public testing::TestWithParam<Transcript> {};
 
 TEST_P(BinaryTranscript, WritesExactlyTheExpectedBytesAndExitsWithZero)
@@ -22,7 +57,9 @@ TEST_P(BinaryTranscript, WritesExactlyTheExpectedBytesAndExitsWithZero)
     ChildProcess child(factorial_command());
     ASSERT_TRUE(child.communicate(GetParam().input, 120s)) << "no end of output within the time limit";
     EXPECT_EQ(child.wait(), 0);
-    EXPECT_TRUE(matches_transcript(child.output(), GetParam().output));
+    std::string output;
+    ASSERT_TRUE(as_lf(child.output(), output));
+    EXPECT_TRUE(matches_transcript(output, GetParam().output));
 }
 
 INSTANTIATE_TEST_SUITE_P(Transcripts, BinaryTranscript, testing::ValuesIn(transcripts()), transcript_name);
@@ -32,15 +69,15 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, BinaryTranscript, testing::ValuesIn(transc
 TEST(BinaryDialogue, PromptsReachAPipeBeforeTheProgramWaits)
 {
     ChildProcess child(factorial_command());
-    ASSERT_TRUE(child.read_until(prompt, 30s)) << testing::PrintToString(child.output());
+    ASSERT_TRUE(child.read_until(written(prompt), 30s)) << testing::PrintToString(child.output());
     child.write("5\n");
-    ASSERT_TRUE(child.read_until(question, 30s)) << testing::PrintToString(child.output());
+    ASSERT_TRUE(child.read_until(written(question), 30s)) << testing::PrintToString(child.output());
     child.write("s\n");
-    ASSERT_TRUE(child.read_until(prompt, 30s)) << testing::PrintToString(child.output());
+    ASSERT_TRUE(child.read_until(written(prompt), 30s)) << testing::PrintToString(child.output());
     child.write("6\n");
-    ASSERT_TRUE(child.read_until(question, 30s)) << testing::PrintToString(child.output());
+    ASSERT_TRUE(child.read_until(written(question), 30s)) << testing::PrintToString(child.output());
     child.write("n\n");
-    ASSERT_TRUE(child.read_until("\nPrograma terminado.\n\n", 30s)) << testing::PrintToString(child.output());
+    ASSERT_TRUE(child.read_until(written("\nPrograma terminado.\n\n"), 30s)) << testing::PrintToString(child.output());
     EXPECT_EQ(child.wait(), 0);
     EXPECT_NE(child.output().find("\n5! = 120"), std::string::npos);
     EXPECT_NE(child.output().find("\n6! = 720"), std::string::npos);
@@ -53,7 +90,9 @@ TEST(BinaryDialogue, IgnoresItsArguments)
     ChildProcess child(command);
     ASSERT_TRUE(child.communicate("5\nn\n", 30s));
     EXPECT_EQ(child.wait(), 0);
-    EXPECT_TRUE(matches_transcript(child.output(), "FACTORIAL DE UN N\xC3\x9AMERO\n" + prompt + "\n5! = 120" + question +
+    std::string output;
+    ASSERT_TRUE(as_lf(child.output(), output));
+    EXPECT_TRUE(matches_transcript(output, "FACTORIAL DE UN N\xC3\x9AMERO\n" + prompt + "\n5! = 120" + question +
                                                        "\nPrograma terminado.\n\n"));
 }
 

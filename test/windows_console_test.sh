@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# factorial.exe in a real wine console (wine started inside tmux): the code
+# pages it sets stay set after it ends, the screen is cleared, and the
+# accented text displays. Usage: windows_console_test.sh factorial.exe console_codepages.exe
+set -euo pipefail
+
+program=$(winepath -w "$1")
+codepages=$(winepath -w "$2")
+source "$(dirname "$0")/tmux_helpers.sh"
+
+# Old text in the console and another code page first, so that clearing the
+# screen and setting the code pages can both be seen.
+tm new-session -d -s t -x 80 -y 24 \
+    "wine cmd /c 'echo BASURA & echo BASURA & chcp 437 & $program & $codepages'"
+tm set-option -t t remain-on-exit on
+
+# wine's console leaves a trailing blank unpainted: the prompts end at their last mark.
+wait_for 'Introduce un número:$' 60
+[ "$(screen | sed -n 1p)" = "FACTORIAL DE UN NÚMERO" ] || fail "the title is not on the first line"
+screen | grep -q -e BASURA -e 437 && fail "the screen was not cleared"
+
+tm send-keys -t t 5 Enter
+wait_for '¿Desea continuar(S/N)?$'
+tm send-keys -t t n Enter
+wait_for '^code pages: ' 30
+screen | grep -qx 'code pages: 65001 65001' || fail "the console's code pages are not both 65001 after the program"
+status=$(exit_status)
+[ "$status" = 0 ] || fail "the console did not end with status 0 (status: '$status')"
+check_session
+echo "windows_console: passed"
