@@ -23,8 +23,8 @@ tm send-keys -t t 5 Enter
 wait_for '¿Desea continuar(S/N)?$'
 tm send-keys -t t n Enter
 wait_for '^code pages: ' 30
-screen | grep -qx 'code pages: 65001 65001' || fail "the console's code pages are not both 65001 after the program"
-status=$(exit_status)
+status=$(exit_status) # the console has ended, so its last line is complete
 [ "$status" = 0 ] || fail "the console did not end with status 0 (status: '$status')"
+screen | grep -qE '^code pages: 65001 65001 *$' || fail "the console's code pages are not both 65001 after the program"
 check_session
 echo "windows_console: passed"
