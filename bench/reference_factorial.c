@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     mpz_init(product);
     mpz_fac_ui(product, strtoul(argv[1], NULL, 10));
     digits = mpz_get_str(NULL, 10, product);
-    for (size = 0; digits[size] != '\0'; ++size) {}
+    for (size = 0; digits[size] != '\0'; ++size) {
+    }
     fwrite(digits, 1, size, stdout);
     return 0;
 }

@@ -18,15 +18,18 @@ int main(void)
         fflush(stdout);
         if (scanf("%d", &number) == EOF)
             break;
-        while ((c = getchar()) != '\n' && c != EOF) {}
+        while ((c = getchar()) != '\n' && c != EOF) {
+        }
         for (counter = 1; counter <= number; ++counter)
             product *= counter;
         printf("\n%d! = %d", number, product);
-        printf("\n\n\xC2\xBF" "Desea continuar(S/N)? ");
+        printf("\n\n\xC2\xBF"
+               "Desea continuar(S/N)? ");
         fflush(stdout);
         if (scanf("%c", &answer) == EOF)
             break;
-        while ((c = getchar()) != '\n' && c != EOF) {}
+        while ((c = getchar()) != '\n' && c != EOF) {
+        }
     } while (answer != 'n' && answer != 'N');
     printf("\nPrograma terminado.\n\n");
     return 0;

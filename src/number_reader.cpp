@@ -9,10 +9,7 @@ namespace {
 constexpr std::uint64_t saturated_magnitude = (std::uint64_t{1} << 31) + 1;
 
 // A fixed set, not the locale's idea of white space.
-bool is_space(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 

@@ -1,6 +1,7 @@
 // The built program itself, through real pipes.
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string prompt = "\nIntroduce un n\xC3\xBAmero: ";
-const std::string question = "\n\n\xC2\xBF"
-                             "Desea continuar(S/N)? ";
+using expected::farewell;
+using expected::prompt;
+using expected::question;
 
 // A Windows build writes "\n" as CR LF; FACTORIAL_OUTPUT_CRLF=1 says so.
 bool crlf_output()
@@ -77,7 +78,7 @@ TEST(BinaryDialogue, PromptsReachAPipeBeforeTheProgramWaits)
     child.write("6\n");
     ASSERT_TRUE(child.read_until(written(question), 30s)) << testing::PrintToString(child.output());
     child.write("n\n");
-    ASSERT_TRUE(child.read_until(written("\nPrograma terminado.\n\n"), 30s)) << testing::PrintToString(child.output());
+    ASSERT_TRUE(child.read_until(written(farewell), 30s)) << testing::PrintToString(child.output());
     EXPECT_EQ(child.wait(), 0);
     EXPECT_NE(child.output().find("\n5! = 120"), std::string::npos);
     EXPECT_NE(child.output().find("\n6! = 720"), std::string::npos);
@@ -93,7 +94,65 @@ TEST(BinaryDialogue, IgnoresItsArguments)
     std::string output;
     ASSERT_TRUE(as_lf(child.output(), output));
     EXPECT_TRUE(matches_transcript(output, "FACTORIAL DE UN N\xC3\x9AMERO\n" + prompt + "\n5! = 120" + question +
-                                                       "\nPrograma terminado.\n\n"));
+                                               "\nPrograma terminado.\n\n"));
+}
+
+// Input that stops anywhere, even inside a number or a line end, still gets
+// the farewell and exit status 0, at once.
+TEST(BinaryEndOfInput, InputCutAtEveryByteEndsWithTheFarewell)
+{
+    for (const std::string input : {"5\nn\n", "\r\n6\r\ns\r\nabc\r\nN\r\n", "12\n\n7\n3\nn\n", "-4 9\nsi\n+007x\nNo\n"}) {
+        for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+            const std::string typed = input.substr(0, cut);
+            ChildProcess child(factorial_command());
+            ASSERT_TRUE(child.communicate(typed, 10s)) << "hangs on " << testing::PrintToString(typed);
+            EXPECT_EQ(child.wait(), 0) << testing::PrintToString(typed);
+            const std::string& output = child.output();
+            EXPECT_EQ(output.rfind(expected::title, 0), 0U) << testing::PrintToString(typed);
+            EXPECT_TRUE(output.size() >= farewell.size() &&
+                        output.compare(output.size() - farewell.size(), farewell.size(), farewell) == 0)
+                << testing::PrintToString(typed) << " gave " << testing::PrintToString(output);
+        }
+    }
+}
+
+// A line of a hundred million bytes is consumed, never stored. The peak is
+// read while the program waits at the question that follows the line.
+TEST(BinaryLimits, HundredMegabyteLinesKeepMemoryBounded)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory hides the program's own";
+#endif
+#endif
+    constexpr std::size_t line = 100'000'000;
+    constexpr long limit_kib = 16 * 1024;
+    const struct {
+        std::string before;
+        char filler;
+        std::string output;
+    } cases[] = {
+        {"", '7', expected::title + prompt + expected::out_of_range + question + farewell},
+        {"5\ns\n", 'x',
+         expected::title + prompt + expected::result("5", "120") + question + prompt + expected::result("5", "120") +
+             question + farewell},
+    };
+    for (const auto& c : cases) {
+        ChildProcess child(factorial_command());
+        child.write(c.before + std::string(line, c.filler) + "\n"); // the replies are small enough to wait in the pipe
+        ASSERT_TRUE(child.read_until(question, 120s)) << testing::PrintToString(child.output());
+        if (!c.before.empty()) {
+            ASSERT_TRUE(child.read_until(prompt + expected::result("5", "120") + question, 120s));
+        }
+        const long peak_kib = child.peak_memory_kib();
+        child.write("n\n");
+        ASSERT_TRUE(child.read_until(farewell, 30s));
+        EXPECT_EQ(child.wait(), 0);
+        EXPECT_TRUE(matches_transcript(child.output(), c.output));
+        EXPECT_GT(peak_kib, 0);
+        EXPECT_LT(peak_kib, limit_kib) << "peak memory in KiB";
+        std::cout << "peak memory after a " << line << "-byte line of '" << c.filler << "': " << peak_kib << " KiB\n";
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -126,6 +127,17 @@ bool ChildProcess::communicate(std::string_view input, std::chrono::milliseconds
         }
     }
     return true;
+}
+
+long ChildProcess::peak_memory_kib() const
+{
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string field; status >> field;) {
+        long kib = 0;
+        if (field == "VmHWM:" && status >> kib)
+            return kib;
+    }
+    return -1;
 }
 
 int ChildProcess::wait()

@@ -23,6 +23,9 @@ public:
     // all at once so that neither side blocks the other.
     bool communicate(std::string_view input, std::chrono::milliseconds timeout);
     int wait(); // the exit status, or -1 when the child did not exit normally
+    // The most memory the running child has held so far (its peak resident
+    // set since it started the program), in KiB; -1 if unknown.
+    long peak_memory_kib() const;
 
     const std::string& output() const { return output_; }
 

@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         NumberCase{"Plain", "42\n", NumberScan::number, 42, '\n'},
         NumberCase{"FixedWhiteSpaceSet", " \t\n\v\f\r8x", NumberScan::number, 8, 'x'},
-        NumberCase{"NoBreakSpaceIsNotWhiteSpace", "\xC2\xA0" "8", NumberScan::no_number, 99, 0xC2},
+        NumberCase{"NoBreakSpaceIsNotWhiteSpace",
+                   "\xC2\xA0"
+                   "8",
+                   NumberScan::no_number, 99, 0xC2},
         NumberCase{"Signs", "-12 3", NumberScan::number, -12, ' '},
         NumberCase{"PlusSign", "+7+", NumberScan::number, 7, '+'},
         NumberCase{"LoneSignIsConsumed", "-x", NumberScan::no_number, 99, 'x'},

@@ -5,14 +5,12 @@
 
 namespace {
 
-const std::string T = "FACTORIAL DE UN N\xC3\x9AMERO\n";
-const std::string P = "\nIntroduce un n\xC3\xBAmero: ";
-const std::string Q = "\n\n\xC2\xBF"
-                      "Desea continuar(S/N)? ";
-const std::string F = "\nPrograma terminado.\n\n";
-const std::string OUT = "\nN\xC3\xBAmero fuera de rango: el m\xC3\xA1ximo es 1000000.";
-
-std::string R(const std::string& n, const std::string& value) { return "\n" + n + "! = " + value; }
+const std::string& T = expected::title;
+const std::string& P = expected::prompt;
+const std::string& Q = expected::question;
+const std::string& F = expected::farewell;
+const std::string& OUT = expected::out_of_range;
+std::string R(const std::string& n, const std::string& value) { return expected::result(n, value); }
 
 const std::string fact100 = "93326215443944152681699238856266700490715968264381621468592963895217599993229915608941463"
                             "976156518286253697920827223758251185210916864000000000000000000000000";
@@ -48,7 +46,8 @@ std::vector<Transcript> make_transcripts()
         {"MaximumAccepted", "1000000\nn\n", T + P + R("1000000", "<digits:5565709:8263931688>") + Q + F},
 
         // Out of range.
-        {"OutOfRange", "1000001\ns\n2147483647\ns\n2147483648\ns\n-2147483649\ns\n1234567890123456789012345678901234567890\nn\n",
+        {"OutOfRange",
+         "1000001\ns\n2147483647\ns\n2147483648\ns\n-2147483649\ns\n1234567890123456789012345678901234567890\nn\n",
          T + P + OUT + Q + P + OUT + Q + P + OUT + Q + P + OUT + Q + P + OUT + Q + F},
         {"OutOfRangeRepeatedByNoNumber", "1000001\ns\nabc\nn\n", T + P + OUT + Q + P + OUT + Q + F},
         {"SmallestThirtyTwoBitNumber", "-2147483648\nn\n", T + P + R("-2147483648", "1") + Q + F},
@@ -102,9 +101,9 @@ testing::AssertionResult matches_transcript(const std::string& actual, const std
         const auto at = static_cast<std::size_t>(
             std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first - actual.begin());
         const std::size_t from = at > 40 ? at - 40 : 0;
-        return testing::AssertionFailure() << "output differs at byte " << at << "\n  actual:   "
-                                           << shown(actual.substr(from)) << "\n  expected: "
-                                           << shown(expected.substr(from));
+        return testing::AssertionFailure()
+               << "output differs at byte " << at << "\n  actual:   " << shown(actual.substr(from))
+               << "\n  expected: " << shown(expected.substr(from));
     }
     const auto colon = expected.find(':', open + 8);
     const auto close = expected.find('>', colon);
@@ -114,16 +113,15 @@ testing::AssertionResult matches_transcript(const std::string& actual, const std
     const std::string after = expected.substr(close + 1);
 
     if (actual.size() != before.size() + count + after.size())
-        return testing::AssertionFailure() << "output has " << actual.size() << " bytes, expected "
-                                           << before.size() + count + after.size();
+        return testing::AssertionFailure()
+               << "output has " << actual.size() << " bytes, expected " << before.size() + count + after.size();
     if (actual.compare(0, before.size(), before) != 0)
-        return testing::AssertionFailure() << "output starts differently: "
-                                           << shown(actual.substr(0, before.size()));
+        return testing::AssertionFailure() << "output starts differently: " << shown(actual.substr(0, before.size()));
     if (actual.compare(before.size(), leading.size(), leading) != 0 || !all_digits(actual, before.size(), count))
         return testing::AssertionFailure() << "the long result is not " << count << " digits starting " << leading;
     if (actual.compare(before.size() + count, after.size(), after) != 0)
-        return testing::AssertionFailure() << "output ends differently: "
-                                           << shown(actual.substr(before.size() + count));
+        return testing::AssertionFailure()
+               << "output ends differently: " << shown(actual.substr(before.size() + count));
     return testing::AssertionSuccess();
 }
 
