@@ -18,6 +18,6 @@ int main(int argc, char** argv)
     digits = mpz_get_str(NULL, 10, product);
     for (size = 0; digits[size] != '\0'; ++size) {
     }
-    fwrite(digits, 1, size, stdout);
+    (void)fwrite(digits, 1, size, stdout);
     return 0;
 }

@@ -3,34 +3,37 @@
  * real program. */
 #include <stdio.h>
 
+static void discard_line(void)
+{
+    int c;
+    do
+        c = getchar();
+    while (c != '\n' && c != EOF);
+}
+
 int main(void)
 {
     int number = 0;
-    int product;
-    int counter;
     char answer = ' ';
-    int c;
 
-    printf("FACTORIAL DE UN N\xC3\x9AMERO\n");
+    (void)printf("FACTORIAL DE UN N\xC3\x9AMERO\n");
     do {
-        product = 1;
-        printf("\nIntroduce un n\xC3\xBAmero: ");
-        fflush(stdout);
-        if (scanf("%d", &number) == EOF)
+        int product = 1;
+        (void)printf("\nIntroduce un n\xC3\xBAmero: ");
+        (void)fflush(stdout);
+        if (scanf("%d", &number) == EOF) /* NOLINT(cert-err34-c): plain "%d" is what this yardstick measures */
             break;
-        while ((c = getchar()) != '\n' && c != EOF) {
-        }
-        for (counter = 1; counter <= number; ++counter)
+        discard_line();
+        for (int counter = 1; counter <= number; ++counter)
             product *= counter;
-        printf("\n%d! = %d", number, product);
-        printf("\n\n\xC2\xBF"
-               "Desea continuar(S/N)? ");
-        fflush(stdout);
+        (void)printf("\n%d! = %d", number, product);
+        (void)printf("\n\n\xC2\xBF"
+                     "Desea continuar(S/N)? ");
+        (void)fflush(stdout);
         if (scanf("%c", &answer) == EOF)
             break;
-        while ((c = getchar()) != '\n' && c != EOF) {
-        }
+        discard_line();
     } while (answer != 'n' && answer != 'N');
-    printf("\nPrograma terminado.\n\n");
+    (void)printf("\nPrograma terminado.\n\n");
     return 0;
 }

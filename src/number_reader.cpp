@@ -39,6 +39,9 @@ NumberScan read_number(Input& in, std::int64_t& number)
             magnitude = saturated_magnitude;
     }
     const auto value = static_cast<std::int64_t>(magnitude);
-    number = negative ? -value : std::min<std::int64_t>(value, std::int64_t{INT32_MAX} + 1);
+    if (negative)
+        number = -value;
+    else
+        number = std::min<std::int64_t>(value, std::int64_t{INT32_MAX} + 1);
     return NumberScan::number;
 }

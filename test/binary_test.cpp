@@ -101,7 +101,8 @@ TEST(BinaryDialogue, IgnoresItsArguments)
 // the farewell and exit status 0, at once.
 TEST(BinaryEndOfInput, InputCutAtEveryByteEndsWithTheFarewell)
 {
-    for (const std::string input : {"5\nn\n", "\r\n6\r\ns\r\nabc\r\nN\r\n", "12\n\n7\n3\nn\n", "-4 9\nsi\n+007x\nNo\n"}) {
+    for (const std::string input :
+         {"5\nn\n", "\r\n6\r\ns\r\nabc\r\nN\r\n", "12\n\n7\n3\nn\n", "-4 9\nsi\n+007x\nNo\n"}) {
         for (std::size_t cut = 0; cut <= input.size(); ++cut) {
             const std::string typed = input.substr(0, cut);
             ChildProcess child(factorial_command());
@@ -126,24 +127,25 @@ TEST(BinaryLimits, HundredMegabyteLinesKeepMemoryBounded)
 #endif
 #endif
     constexpr std::size_t line = 100'000'000;
-    constexpr long limit_kib = 16 * 1024;
+    constexpr long limit_kib = long{16} * 1024;
+    const std::string five = expected::result("5", "120");
     const struct {
         std::string before;
         char filler;
+        std::string waiting; // all output up to the question after the long line
         std::string output;
     } cases[] = {
-        {"", '7', expected::title + prompt + expected::out_of_range + question + farewell},
-        {"5\ns\n", 'x',
-         expected::title + prompt + expected::result("5", "120") + question + prompt + expected::result("5", "120") +
-             question + farewell},
+        {"", '7', expected::title + prompt + expected::out_of_range + question,
+         expected::title + prompt + expected::out_of_range + question + farewell},
+        {"5\ns\n", 'x', expected::title + prompt + five + question + prompt + five + question,
+         expected::title + prompt + five + question + prompt + five + question + farewell},
     };
     for (const auto& c : cases) {
         ChildProcess child(factorial_command());
-        child.write(c.before + std::string(line, c.filler) + "\n"); // the replies are small enough to wait in the pipe
-        ASSERT_TRUE(child.read_until(question, 120s)) << testing::PrintToString(child.output());
-        if (!c.before.empty()) {
-            ASSERT_TRUE(child.read_until(prompt + expected::result("5", "120") + question, 120s));
-        }
+        std::string input = c.before;
+        input.append(line, c.filler) += '\n';
+        child.write(input); // the replies are small enough to wait in the pipe
+        ASSERT_TRUE(child.read_until(c.waiting, 120s)) << testing::PrintToString(child.output());
         const long peak_kib = child.peak_memory_kib();
         child.write("n\n");
         ASSERT_TRUE(child.read_until(farewell, 30s));

@@ -1,5 +1,6 @@
 #include "child_process.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -11,8 +12,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -33,7 +32,9 @@ bool ends_with(const std::string& text, std::string_view suffix)
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv)
 {
-    std::signal(SIGPIPE, SIG_IGN); // a child that stops reading must fail a write, not kill the test
+    // A child that stops reading must fail a write, not kill the test.
+    if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
+        throw std::runtime_error("cannot ignore SIGPIPE");
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
@@ -42,10 +43,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args(argv.size() + 1, nullptr);
+    std::transform(argv.begin(), argv.end(), args.begin(),
+                   [](const std::string& a) { return const_cast<char*>(a.c_str()); });
     const int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
@@ -67,7 +67,7 @@ ChildProcess::~ChildProcess()
     }
 }
 
-void ChildProcess::write(std::string_view bytes)
+void ChildProcess::write(std::string_view bytes) const
 {
     while (!bytes.empty()) {
         const ssize_t put = ::write(to_child_, bytes.data(), bytes.size());

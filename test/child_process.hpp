@@ -15,7 +15,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    void write(std::string_view bytes);
+    void write(std::string_view bytes) const;
     void close_input();
     // Reads until the output so far ends with `suffix`; false on timeout or end of output.
     bool read_until(std::string_view suffix, std::chrono::milliseconds timeout);

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Static checks; any finding fails: the code follows .clang-format, and
+# clang-tidy (.clang-tidy) and cppcheck find nothing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Sources that build on Linux; the Windows-only probe is checked by the compiler.
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' | grep -v '^test/console_codepages\.cpp$')
+mapfile -t fuzz_sources < <(printf '%s\n' "${sources[@]}" | grep '^fuzz/')
+mapfile -t other_sources < <(printf '%s\n' "${sources[@]}" | grep -v '^fuzz/' | grep -v '\.hpp$')
+
+echo "lint: clang-format"
+clang-format --dry-run --Werror "${sources[@]}" test/console_codepages.cpp
+
+echo "lint: clang-tidy"
+cmake --preset release >/dev/null
+cmake --preset sanitize >/dev/null # the fuzzer builds only with clang
+printf '%s\n' "${other_sources[@]}" | xargs -r -P "$(nproc)" -n 1 clang-tidy -quiet -p build/release 2>/dev/null
+printf '%s\n' "${fuzz_sources[@]}" | xargs -r -P "$(nproc)" -n 1 clang-tidy -quiet -p build/sanitize 2>/dev/null
+
+echo "lint: cppcheck"
+cppcheck -q --enable=warning,style,performance,portability --std=c++17 --library=googletest --library=posix \
+    --inline-suppr --error-exitcode=1 -I src src test fuzz bench
+
+echo "lint: passed"
