@@ -110,8 +110,7 @@ TEST(BinaryEndOfInput, InputCutAtEveryByteEndsWithTheFarewell)
             EXPECT_EQ(child.wait(), 0) << testing::PrintToString(typed);
             const std::string& output = child.output();
             EXPECT_EQ(output.rfind(expected::title, 0), 0U) << testing::PrintToString(typed);
-            EXPECT_TRUE(output.size() >= farewell.size() &&
-                        output.compare(output.size() - farewell.size(), farewell.size(), farewell) == 0)
+            EXPECT_TRUE(ends_with(output, farewell))
                 << testing::PrintToString(typed) << " gave " << testing::PrintToString(output);
         }
     }

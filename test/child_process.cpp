@@ -1,4 +1,5 @@
 #include "child_process.hpp"
+#include "transcripts.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -21,11 +22,6 @@ int remaining_ms(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
-}
-
-bool ends_with(const std::string& text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace

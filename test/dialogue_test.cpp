@@ -33,8 +33,6 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, DialogueTranscript, testing::ValuesIn(tran
 // the question it is waiting on must already have been written out.
 TEST(DialogueWaiting, EveryPromptIsWrittenBeforeTheProgramWaits)
 {
-    const std::string& prompt = expected::prompt;
-    const std::string& question = expected::question;
     StringSink sink;
     std::vector<std::string> seen_at_each_wait;
     StringSource source("5\ns\n7\n", 2, [&] { seen_at_each_wait.push_back(sink.text); });
@@ -42,11 +40,8 @@ TEST(DialogueWaiting, EveryPromptIsWrittenBeforeTheProgramWaits)
 
     ASSERT_GE(seen_at_each_wait.size(), 4U);
     for (const std::string& seen : seen_at_each_wait) {
-        const bool ends_with_prompt =
-            seen.size() >= prompt.size() && seen.compare(seen.size() - prompt.size(), prompt.size(), prompt) == 0;
-        const bool ends_with_question = seen.size() >= question.size() &&
-                                        seen.compare(seen.size() - question.size(), question.size(), question) == 0;
-        EXPECT_TRUE(ends_with_prompt || ends_with_question) << testing::PrintToString(seen);
+        EXPECT_TRUE(ends_with(seen, expected::prompt) || ends_with(seen, expected::question))
+            << testing::PrintToString(seen);
     }
 }
 

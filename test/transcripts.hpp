@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@ inline const std::string farewell = "\nPrograma terminado.\n\n";
 inline const std::string out_of_range = "\nN\xC3\xBAmero fuera de rango: el m\xC3\xA1ximo es 1000000.";
 inline std::string result(const std::string& n, const std::string& value) { return "\n" + n + "! = " + value; }
 } // namespace expected
+
+inline bool ends_with(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
 
 // One conversation: the bytes typed and the exact bytes the program writes.
 struct Transcript {
