@@ -2,6 +2,7 @@
 #include "transcripts.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -118,8 +119,8 @@ bool ChildProcess::communicate(std::string_view input, std::chrono::milliseconds
             const ssize_t put = input.empty() ? 0 : ::write(to_child_, input.data(), input.size());
             if (put > 0)
                 input.remove_prefix(static_cast<std::size_t>(put));
-            if (input.empty() || put < 0)
-                close_input();
+            if (input.empty() || (put < 0 && errno != EAGAIN && errno != EINTR))
+                close_input(); // all written, or the child stopped reading
         }
     }
     return true;
