@@ -7,8 +7,7 @@ binary=$1
 source "$(dirname "$0")/tmux_helpers.sh"
 
 # Old text on the screen first, so that clearing it can be seen.
-tm new-session -d -s t -x 80 -y 24 "printf 'BASURA\nBASURA\n'; exec '$binary'"
-tm set-option -t t remain-on-exit on
+start_session "printf 'BASURA\nBASURA\n'; '$binary'"
 
 wait_for 'Introduce un número: $'
 [ "$(screen | sed -n 1p)" = "FACTORIAL DE UN NÚMERO" ] || fail "the title is not on the first line"

@@ -30,15 +30,20 @@ wait_for() {
     fail "the screen never showed: $1"
 }
 
-# The exit status of the program in session "t", once tmux knows it.
+# Runs $1 in session "t" under a shell that records its exit status: tmux's
+# own record of it is not reliable (it can miss the child's exit).
+start_session() {
+    tm new-session -d -s t -x 80 -y 24 "$1; echo \$? >'$work/status'"
+    tm set-option -t t remain-on-exit on
+}
+
+# The exit status of what start_session ran, once it has ended.
 exit_status() {
-    local status=
-    for _ in $(seq 50); do
-        status=$(tm display-message -p -t t '#{pane_dead_status}')
-        [ -n "$status" ] && break
+    for _ in $(seq 100); do
+        [ -s "$work/status" ] && break
         sleep 0.1
     done
-    echo "$status"
+    cat "$work/status" 2>/dev/null || echo "none: still running"
 }
 
 # The whole one-turn session (5, then n), from the top of the screen. Read

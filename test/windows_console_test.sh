@@ -10,9 +10,7 @@ source "$(dirname "$0")/tmux_helpers.sh"
 
 # Old text in the console and another code page first, so that clearing the
 # screen and setting the code pages can both be seen.
-tm new-session -d -s t -x 80 -y 24 \
-    "wine cmd /c 'echo BASURA & echo BASURA & chcp 437 & $program & $codepages'"
-tm set-option -t t remain-on-exit on
+start_session "wine cmd /c 'echo BASURA & echo BASURA & chcp 437 & $program & $codepages'"
 
 # wine's console leaves a trailing blank unpainted: the prompts end at their last mark.
 wait_for 'Introduce un número:$' 60
