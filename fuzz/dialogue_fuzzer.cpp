@@ -14,6 +14,7 @@
 #include <gmp.h>
 
 #include "dialogue.hpp"
+#include "expected_output.hpp"
 
 namespace {
 
@@ -22,12 +23,11 @@ namespace {
 // program's limit itself is not touched.
 constexpr std::uint64_t cheap_number = 2000;
 
-constexpr std::string_view title = "FACTORIAL DE UN N\xC3\x9AMERO\n";
-constexpr std::string_view prompt = "\nIntroduce un n\xC3\xBAmero: ";
-constexpr std::string_view question = "\n\n\xC2\xBF"
-                                      "Desea continuar(S/N)? ";
-constexpr std::string_view farewell = "\nPrograma terminado.\n\n";
-constexpr std::string_view out_of_range = "\nN\xC3\xBAmero fuera de rango: el m\xC3\xA1ximo es 1000000.";
+using expected::farewell;
+using expected::out_of_range;
+using expected::prompt;
+using expected::question;
+using expected::title;
 
 class BytesSource final : public Source {
 public:

@@ -93,8 +93,8 @@ TEST(BinaryDialogue, IgnoresItsArguments)
     EXPECT_EQ(child.wait(), 0);
     std::string output;
     ASSERT_TRUE(as_lf(child.output(), output));
-    EXPECT_TRUE(matches_transcript(output, "FACTORIAL DE UN N\xC3\x9AMERO\n" + prompt + "\n5! = 120" + question +
-                                               "\nPrograma terminado.\n\n"));
+    EXPECT_TRUE(
+        matches_transcript(output, expected::title + prompt + expected::result("5", "120") + question + farewell));
 }
 
 // Input that stops anywhere, even inside a number or a line end, still gets

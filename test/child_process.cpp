@@ -1,5 +1,5 @@
 #include "child_process.hpp"
-#include "transcripts.hpp"
+#include "expected_output.hpp"
 
 #include <algorithm>
 #include <cerrno>
