@@ -26,4 +26,4 @@ if [ "$status" -ne 0 ] || [ -e "${findings[0]}" ]; then
     echo "fuzz: FAILED"
     exit 1
 fi
-echo "fuzz: passed ($seconds s, corpus of $(ls "$work/corpus" | wc -l) inputs)"
+echo "fuzz: passed ($seconds s, corpus of $(find "$work/corpus" -type f | wc -l) inputs)"

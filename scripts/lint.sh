@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Static checks; any finding fails: the code follows .clang-format, and
-# clang-tidy (.clang-tidy) and cppcheck find nothing.
+# clang-tidy (.clang-tidy), cppcheck and, on every shell script, ShellCheck
+# find nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,5 +22,9 @@ printf '%s\n' "${fuzz_sources[@]}" | xargs -r -P "$(nproc)" -n 1 clang-tidy -qui
 echo "lint: cppcheck"
 cppcheck -q --enable=warning,style,performance,portability --std=c++17 --library=googletest --library=posix \
     --inline-suppr --error-exitcode=1 -I src src test fuzz bench
+
+echo "lint: shellcheck"
+mapfile -t scripts < <(git ls-files --cached --others --exclude-standard '*.sh' .ci/run)
+shellcheck -x "${scripts[@]}"
 
 echo "lint: passed"

@@ -11,6 +11,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -22,15 +23,39 @@ namespace {
 using Count = unsigned int;
 constexpr std::size_t max_chunk = INT_MAX;
 long read_some(char* buffer, Count size) { return _read(0, buffer, size); }
-long write_some(const char* bytes, Count size) { return _write(1, bytes, size); }
+long write_some(int fd, const char* bytes, Count size)
+{
+    const long put = _write(fd, bytes, size);
+    // The CRT calls a pipe whose reader has gone EINVAL; name it for what it is.
+    const unsigned long reason = _doserrno;
+    if (put < 0 && (reason == ERROR_NO_DATA || reason == ERROR_BROKEN_PIPE || reason == ERROR_PIPE_NOT_CONNECTED))
+        errno = EPIPE;
+    return put;
+}
+// The CRT's descriptors have nothing to wait on; a short pause keeps a retry from spinning.
+void wait_for_input() { Sleep(1); }
+void wait_for_output() { Sleep(1); }
 #else
 using Count = std::size_t;
 constexpr std::size_t max_chunk = SSIZE_MAX;
 long read_some(char* buffer, Count size) { return ::read(STDIN_FILENO, buffer, size); }
-long write_some(const char* bytes, Count size) { return ::write(STDOUT_FILENO, bytes, size); }
+long write_some(int fd, const char* bytes, Count size) { return ::write(fd, bytes, size); }
+
+// Another program may have left a shared descriptor non-blocking: its
+// EAGAIN means "not yet", so wait until the descriptor is ready. Any poll
+// result, an error or hang-up included, is answered by the next read or write.
+void wait_until_ready(int fd, short events)
+{
+    pollfd ready{fd, events, 0};
+    (void)poll(&ready, 1, -1);
+}
+void wait_for_input() { wait_until_ready(STDIN_FILENO, POLLIN); }
+void wait_for_output() { wait_until_ready(STDOUT_FILENO, POLLOUT); }
 #endif
 
 Count chunk(std::size_t size) { return static_cast<Count>(std::min(size, max_chunk)); }
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 } // namespace
 
@@ -49,7 +74,11 @@ void prepare_console()
     const char* term = std::getenv("TERM");
     if (isatty(STDOUT_FILENO) == 1 && (term == nullptr || std::strcmp(term, "dumb") != 0)) {
         static constexpr char clear[] = "\x1b[H\x1b[2J\x1b[3J";
-        StandardOutput().write(clear, sizeof clear - 1);
+        try {
+            StandardOutput().write(clear, sizeof clear - 1);
+        } catch (const WriteError&) {
+            // Not reported here: the title's write fails the same way and says so.
+        }
     }
 #endif
 }
@@ -60,7 +89,9 @@ std::size_t StandardInput::read(char* buffer, std::size_t capacity)
         const long got = read_some(buffer, chunk(capacity));
         if (got >= 0)
             return static_cast<std::size_t>(got);
-        if (errno != EINTR)
+        if (would_block(errno))
+            wait_for_input();
+        else if (errno != EINTR)
             return 0; // a read error ends the input
     }
 }
@@ -68,12 +99,26 @@ std::size_t StandardInput::read(char* buffer, std::size_t capacity)
 void StandardOutput::write(const char* bytes, std::size_t size)
 {
     while (size > 0) {
-        const long put = write_some(bytes, chunk(size));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return; // nobody is reading: the dialogue goes on without a screen
-        bytes += put;
-        size -= static_cast<std::size_t>(put);
+        const long put = write_some(1, bytes, chunk(size));
+        if (put > 0) {
+            bytes += put;
+            size -= static_cast<std::size_t>(put);
+        } else if (put < 0 && would_block(errno)) {
+            wait_for_output();
+        } else if (put == 0 || errno != EINTR) {
+            throw WriteError(put == 0 ? EIO : errno); // a write that makes no progress is a failure too
+        }
+    }
+}
+
+void write_error_line(std::string_view line)
+{
+    // Standard error is the last resort: if it fails too, there is no one left to tell.
+    while (!line.empty()) {
+        const long put = write_some(2, line.data(), chunk(line.size()));
+        if (put <= 0 && (put == 0 || errno != EINTR))
+            return;
+        if (put > 0)
+            line.remove_prefix(static_cast<std::size_t>(put));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "stream.hpp"
 
@@ -11,12 +12,17 @@
 void prepare_console();
 
 // Standard input and output as unbuffered byte streams; the dialogue buffers.
+// A read error ends the input; EAGAIN on a non-blocking descriptor does not.
 class StandardInput final : public Source {
 public:
     std::size_t read(char* buffer, std::size_t capacity) override;
 };
 
+// Waits out EAGAIN on a non-blocking descriptor; throws WriteError on failure.
 class StandardOutput final : public Sink {
 public:
     void write(const char* bytes, std::size_t size) override;
 };
+
+// `line` (ending in "\n") on standard error, as far as it can be written.
+void write_error_line(std::string_view line);

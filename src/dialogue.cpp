@@ -1,6 +1,7 @@
 #include "dialogue.hpp"
 
 #include <charconv>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -30,23 +31,22 @@ void put_result(Output& out, std::int64_t number)
         out.put(".");
         return;
     }
+    // A negative number's product is the empty one.
+    const auto n = number < 0 ? 0UL : static_cast<unsigned long>(number);
+    // Earlier results go out before a computation that may take a while or
+    // run out of memory, which ends the program inside GMP.
+    if (n > largest_word_sized_factorial)
+        out.flush();
+    const std::string product = factorial_decimal(n);
     out.put("\n");
     put_decimal(out, number);
     out.put("! = ");
-    // A negative number's product is the empty one.
-    const std::string product = factorial_decimal(number < 0 ? 0 : static_cast<unsigned long>(number));
     out.put(product);
 }
 
-} // namespace
-
-void run_dialogue(Source& source, Sink& sink)
+void run_turns(Input& in, Output& out)
 {
-    Output out(sink);
-    Input in(source, out);
     std::int64_t number = 0;
-
-    out.put(title);
     for (;;) {
         out.put(number_prompt);
         if (read_number(in, number) == NumberScan::end_of_input)
@@ -57,9 +57,25 @@ void run_dialogue(Source& source, Sink& sink)
         const int answer = in.get();
         if (answer == Input::end)
             break;
-        in.skip_line();
+        if (answer != '\n') // an empty answer line is already complete
+            in.skip_line();
         if (answer == 'n' || answer == 'N')
             break;
+    }
+}
+
+} // namespace
+
+void run_dialogue(Source& source, Sink& sink)
+{
+    Output out(sink);
+    Input in(source, out);
+    out.put(title);
+    try {
+        run_turns(in, out);
+    } catch (const std::bad_alloc&) {
+        out.flush(); // the results computed so far are not lost
+        throw;
     }
     out.put(farewell);
     out.flush();

@@ -1,5 +1,7 @@
 #include "factorial.hpp"
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include <gmp.h>
@@ -18,10 +20,23 @@ private:
     mpz_t value_;
 };
 
+// Small factorials are most of what users ask for: no GMP call, no heap.
+std::string word_sized_factorial(unsigned long n)
+{
+    std::uint64_t product = 1;
+    for (std::uint64_t k = 2; k <= n; ++k)
+        product *= k;
+    char digits[20];
+    auto* const end = std::to_chars(digits, digits + sizeof digits, product).ptr;
+    return {digits, end};
+}
+
 } // namespace
 
 std::string factorial_decimal(unsigned long n)
 {
+    if (n <= largest_word_sized_factorial)
+        return word_sized_factorial(n);
     BigInteger product;
     mpz_fac_ui(product.get(), n);
     // Converted straight into the string's own storage: no second copy of a

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <system_error>
 
 // Where bytes come from and go to: the console in the program, strings in the tests.
 class Source {
@@ -12,9 +13,17 @@ public:
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
 };
 
+// Output that cannot be written: the program stops, since nobody would see
+// what it computes next.
+class WriteError : public std::system_error {
+public:
+    explicit WriteError(int errno_value) : std::system_error(errno_value, std::generic_category()) {}
+};
+
 class Sink {
 public:
     virtual ~Sink() = default;
+    // Writes every byte or throws WriteError.
     virtual void write(const char* bytes, std::size_t size) = 0;
 };
 

@@ -1,12 +1,13 @@
 // The built program itself, through real pipes.
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "line_ends.hpp"
+#include "sanitizers.hpp"
 #include "transcripts.hpp"
 
 namespace {
@@ -16,40 +17,6 @@ using namespace std::chrono_literals;
 using expected::farewell;
 using expected::prompt;
 using expected::question;
-
-// A Windows build writes "\n" as CR LF; FACTORIAL_OUTPUT_CRLF=1 says so.
-bool crlf_output()
-{
-    const char* crlf = std::getenv("FACTORIAL_OUTPUT_CRLF");
-    return crlf != nullptr && *crlf != '\0';
-}
-
-// `text` as the program writes it.
-std::string written(const std::string& text)
-{
-    if (!crlf_output())
-        return text;
-    std::string crlf;
-    for (const char c : text)
-        crlf += c == '\n' ? "\r\n" : std::string(1, c);
-    return crlf;
-}
-
-// Every line end must be CR LF where that is the rule; the comparison is made on LF.
-testing::AssertionResult as_lf(const std::string& output, std::string& lf)
-{
-    lf = output;
-    if (!crlf_output())
-        return testing::AssertionSuccess();
-    lf.clear();
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        if (output[i] == '\n' && (i == 0 || output[i - 1] != '\r'))
-            return testing::AssertionFailure() << "a line end without CR at byte " << i;
-        if (output[i] != '\r' || i + 1 == output.size() || output[i + 1] != '\n')
-            lf += output[i];
-    }
-    return testing::AssertionSuccess();
-}
 
 class BinaryTranscript : public testing::TestWithParam<Transcript> {};
 
@@ -120,11 +87,8 @@ TEST(BinaryEndOfInput, InputCutAtEveryByteEndsWithTheFarewell)
 // read while the program waits at the question that follows the line.
 TEST(BinaryLimits, HundredMegabyteLinesKeepMemoryBounded)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory hides the program's own";
-#endif
-#endif
+    if (address_sanitizer_on)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory hides the program's own";
     constexpr std::size_t line = 100'000'000;
     constexpr long limit_kib = long{16} * 1024;
     const std::string five = expected::result("5", "120");

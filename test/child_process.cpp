@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,30 +26,66 @@ int remaining_ms(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+// Every signal at its default action and none blocked, as a shell starts a
+// command; SIGPIPE stays ignored on request (this runner ignores it).
+void set_signals(posix_spawnattr_t& attributes, bool sigpipe_ignored)
+{
+    sigset_t defaults;
+    sigfillset(&defaults);
+    sigdelset(&defaults, SIGKILL);
+    sigdelset(&defaults, SIGSTOP);
+    if (sigpipe_ignored)
+        sigdelset(&defaults, SIGPIPE);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+void make_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
 } // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv)
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options)
 {
     // A child that stops reading must fail a write, not kill the test.
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR)
         throw std::runtime_error("cannot ignore SIGPIPE");
     int in[2];
     int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+    int err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    if (options.input_nonblocking)
+        make_nonblocking(in[0]);
+    if (options.output_nonblocking)
+        make_nonblocking(out[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (options.output_closed)
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    else if (!options.output_file.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.output_file.c_str(), O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    set_signals(attributes, options.sigpipe_ignored);
     std::vector<char*> args(argv.size() + 1, nullptr);
     std::transform(argv.begin(), argv.end(), args.begin(),
                    [](const std::string& a) { return const_cast<char*>(a.c_str()); });
-    const int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+    const int failed = posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(in[0]);
     close(out[1]);
+    close(err[1]);
     to_child_ = in[1];
     from_child_ = out[0];
+    errors_from_child_ = err[0];
     if (failed != 0)
         throw std::runtime_error("cannot start " + argv[0]);
 }
@@ -56,8 +93,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv)
 ChildProcess::~ChildProcess()
 {
     close_input();
-    if (from_child_ >= 0)
-        close(from_child_);
+    close_output();
+    if (errors_from_child_ >= 0)
+        close(errors_from_child_);
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -79,6 +117,14 @@ void ChildProcess::close_input()
     if (to_child_ >= 0)
         close(to_child_);
     to_child_ = -1;
+}
+
+void ChildProcess::close_output()
+{
+    if (from_child_ >= 0)
+        close(from_child_);
+    from_child_ = -1;
+    output_ended_ = true;
 }
 
 bool ChildProcess::read_available()
@@ -137,12 +183,59 @@ long ChildProcess::peak_memory_kib() const
     return -1;
 }
 
+bool ChildProcess::wait_for_exit(std::chrono::milliseconds timeout) const
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        poll(nullptr, 0, 10);
+    }
+}
+
 int ChildProcess::wait()
 {
     int status = 0;
     const pid_t done = waitpid(pid_, &status, 0);
     pid_ = -1;
+    signal_ = done > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string& ChildProcess::error_output()
+{
+    // Bounded: a process the child left behind may hold the pipe open.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    char buffer[4096];
+    while (errors_from_child_ >= 0) {
+        pollfd p{errors_from_child_, POLLIN, 0};
+        const ssize_t got =
+            poll(&p, 1, remaining_ms(deadline)) > 0 ? ::read(errors_from_child_, buffer, sizeof buffer) : 0;
+        if (got <= 0) {
+            close(errors_from_child_);
+            errors_from_child_ = -1;
+        } else {
+            error_output_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    return error_output_;
+}
+
+bool ChildProcess::limit_address_space(long extra_kib) const
+{
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string field; status >> field;) {
+        long kib = 0;
+        if (field == "VmSize:" && status >> kib) {
+            const auto bytes = static_cast<rlim_t>(kib + extra_kib) * 1024;
+            const rlimit limit{bytes, bytes};
+            return prlimit(pid_, RLIMIT_AS, &limit, nullptr) == 0;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> factorial_command()

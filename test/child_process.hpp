@@ -7,27 +7,46 @@
 
 #include <sys/types.h>
 
-// A program started with its standard input and output on pipes of ours.
+// How the child's standard streams and signals are set up; the defaults are
+// what a shell gives a command in a pipeline.
+struct ChildOptions {
+    bool input_nonblocking = false;  // O_NONBLOCK on the child's end of the input pipe
+    bool output_nonblocking = false; // the same on its end of the output pipe
+    bool sigpipe_ignored = false;    // as after `trap '' PIPE` in the calling shell
+    bool output_closed = false;      // standard output not open at all
+    std::string output_file;         // standard output on this file instead of a pipe
+};
+
+// A program started with its standard input, output and error on pipes of ours.
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::vector<std::string>& argv);
+    explicit ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options = {});
     ~ChildProcess(); // a child still running is killed
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     void write(std::string_view bytes) const;
     void close_input();
+    void close_output(); // our end of the output pipe: the reader goes away
     // Reads until the output so far ends with `suffix`; false on timeout or end of output.
     bool read_until(std::string_view suffix, std::chrono::milliseconds timeout);
     // Writes `input`, closes standard input and reads until the output ends,
     // all at once so that neither side blocks the other.
     bool communicate(std::string_view input, std::chrono::milliseconds timeout);
-    int wait(); // the exit status, or -1 when the child did not exit normally
+    // Waits up to `timeout` for the child to end; false if it is still running.
+    [[nodiscard]] bool wait_for_exit(std::chrono::milliseconds timeout) const;
+    int wait();                                          // the exit status, or -1 when the child did not exit normally
+    [[nodiscard]] int signal() const { return signal_; } // the signal that ended it, or 0
     // The most memory the running child has held so far (its peak resident
     // set since it started the program), in KiB; -1 if unknown.
-    long peak_memory_kib() const;
+    [[nodiscard]] long peak_memory_kib() const;
+    // Limits the running child's address space to what it has mapped now
+    // plus `extra_kib`; false if that could not be set.
+    [[nodiscard]] bool limit_address_space(long extra_kib) const;
 
-    const std::string& output() const { return output_; }
+    [[nodiscard]] const std::string& output() const { return output_; }
+    // What the child wrote on standard error; complete once it has ended.
+    const std::string& error_output();
 
 private:
     bool read_available();
@@ -35,8 +54,11 @@ private:
     pid_t pid_ = -1;
     int to_child_ = -1;
     int from_child_ = -1;
+    int errors_from_child_ = -1;
     bool output_ended_ = false;
+    int signal_ = 0;
     std::string output_;
+    std::string error_output_;
 };
 
 // The command that starts the program under test: FACTORIAL_COMMAND

@@ -57,4 +57,23 @@ TEST(DialogueWaiting, NeverReadsAgainAfterTheEnd)
     }
 }
 
+// A failed write ends the dialogue there: the error reaches the caller and
+// no more input is read, so nothing more is computed for nobody.
+TEST(DialogueWriteFailure, StopsReadingAtTheFailedWrite)
+{
+    for (int good_writes = 0; good_writes <= 2; ++good_writes) {
+        int reads = 0;
+        int reads_at_failure = -1;
+        StringSource source("5\ns\n6\ns\n7\nn\n", 2, [&] { ++reads; });
+        FailingSink sink(good_writes);
+        try {
+            run_dialogue(source, sink);
+        } catch (const WriteError& error) {
+            reads_at_failure = reads;
+            EXPECT_EQ(error.code().value(), ENOSPC);
+        }
+        EXPECT_EQ(reads_at_failure, good_writes) << "after " << good_writes << " good writes";
+    }
+}
+
 } // namespace

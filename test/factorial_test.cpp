@@ -34,6 +34,9 @@ struct LargeCase {
     std::size_t trailing_zeros;
 };
 
+// Test names and failure messages show n, not the bytes of the struct.
+void PrintTo(const LargeCase& c, std::ostream* os) { *os << c.n << "!"; }
+
 class LargeFactorial : public testing::TestWithParam<LargeCase> {};
 
 TEST_P(LargeFactorial, HasTheKnownLengthLeadingDigitsAndTrailingZeros)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -43,4 +44,20 @@ class StringSink final : public Sink {
 public:
     void write(const char* bytes, std::size_t size) override { text.append(bytes, size); }
     std::string text;
+};
+
+// Accepts `good_writes` writes, then fails every one as a full disk would.
+class FailingSink final : public Sink {
+public:
+    explicit FailingSink(int good_writes) : good_writes_(good_writes) {}
+    void write(const char* bytes, std::size_t size) override
+    {
+        if (good_writes_-- <= 0)
+            throw WriteError(ENOSPC);
+        text.append(bytes, size);
+    }
+    std::string text;
+
+private:
+    int good_writes_;
 };

@@ -4,6 +4,7 @@
 set -euo pipefail
 
 binary=$1
+# shellcheck source=test/tmux_helpers.sh
 source "$(dirname "$0")/tmux_helpers.sh"
 
 # Old text on the screen first, so that clearing it can be seen.

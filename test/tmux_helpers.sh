@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the terminal tests: a tmux server on a private socket, ended on
 # exit, and ways to read its screen. Source it; then start session "t".
 work=$(mktemp -d)

@@ -36,7 +36,9 @@ std::vector<Transcript> make_transcripts()
         {"AnswersThatContinue", "1\nS\n2\nsi\n3\n1\n4\n n\n5\nx\n6\nN\n",
          T + P + R("1", "1") + Q + P + R("2", "2") + Q + P + R("3", "6") + Q + P + R("4", "24") + Q + P +
              R("5", "120") + Q + P + R("6", "720") + Q + F},
-        {"EmptyAnswerDropsNextLine", "5\n\n7\n8\nn\n", T + P + R("5", "120") + Q + P + R("8", "40320") + Q + F},
+        // Enter alone at the question: that line is complete, and the next one is the number.
+        {"EmptyAnswerContinues", "5\n\n7\nn\n", T + P + R("5", "120") + Q + P + R("7", "5040") + Q + F},
+        {"EmptyAnswerContinuesCrLf", "5\r\n\r\n7\r\nn\r\n", T + P + R("5", "120") + Q + P + R("7", "5040") + Q + F},
 
         // Exact results beyond 32 bits.
         {"BeyondThirtyTwoBits", "13\ns\n20\ns\n21\ns\n25\nn\n",
@@ -62,7 +64,7 @@ std::vector<Transcript> make_transcripts()
         {"EndAtAnswer", "5\n", T + P + R("5", "120") + Q + F},
         {"EndAfterContinuing", "5\ns\n", T + P + R("5", "120") + Q + P + F},
         {"EndInAnswerDiscard", "5\nsss", T + P + R("5", "120") + Q + P + F},
-        {"EndInEmptyAnswerDiscard", "5\n\n", T + P + R("5", "120") + Q + P + F},
+        {"EndAfterEmptyAnswer", "5\n\n", T + P + R("5", "120") + Q + P + F},
         {"LoneSignThenEnd", "-", T + P + R("0", "1") + Q + F},
 
         // Windows line ends.

@@ -6,6 +6,7 @@ set -euo pipefail
 
 program=$(winepath -w "$1")
 codepages=$(winepath -w "$2")
+# shellcheck source=test/tmux_helpers.sh
 source "$(dirname "$0")/tmux_helpers.sh"
 
 # Old text in the console and another code page first, so that clearing the

@@ -19,7 +19,7 @@ set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120 ENVIR
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
 
 add_test(NAME windows_transcripts
-         COMMAND "${FACTORIAL_HOST_TESTS}" "--gtest_filter=Transcripts/BinaryTranscript.*:BinaryDialogue.*")
+         COMMAND "${FACTORIAL_HOST_TESTS}" "--gtest_filter=Transcripts/BinaryTranscript.*:BinaryDialogue.*:BinaryWriteFailure.*")
 # Passes only when tests ran and none failed: a filter that matched nothing
 # must not look like success.
 set_tests_properties(windows_transcripts PROPERTIES TIMEOUT 600

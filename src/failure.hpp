@@ -1,0 +1,18 @@
+#pragma once
+
+#include "stream.hpp"
+
+// How the program ends when it cannot go on: one line on standard error and
+// exit status 1, after everything already computed has been written.
+
+constexpr int failure_status = 1;
+
+// GMP cannot carry on after a failed allocation, so its allocation functions
+// end the program instead of returning; install them before any GMP call.
+void install_gmp_memory_functions();
+
+void report_out_of_memory();
+void report_write_error(const WriteError& error);
+
+// Reports and ends the process at once, from any thread.
+[[noreturn]] void exit_out_of_memory();

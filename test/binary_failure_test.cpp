@@ -1,0 +1,138 @@
+// The built program when its surroundings fail it: output that cannot be
+// written, non-blocking streams, too little memory. Real processes, real pipes.
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include "child_process.hpp"
+#include "factorial.hpp"
+#include "line_ends.hpp"
+#include "sanitizers.hpp"
+#include "transcripts.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using expected::farewell;
+using expected::prompt;
+using expected::question;
+using expected::title;
+
+const std::string write_error = "factorial: no se pudo escribir la salida: ";
+
+void pause_for(std::chrono::milliseconds time) { poll(nullptr, 0, static_cast<int>(time.count())); }
+
+std::string error_output_as_lf(ChildProcess& child)
+{
+    std::string lf;
+    EXPECT_TRUE(as_lf(child.error_output(), lf));
+    return lf;
+}
+
+// Output that goes nowhere ends the program at once with status 1 and the
+// system's reason on standard error.
+TEST(BinaryWriteFailure, FullOrClosedOutputEndsWithStatusOneAndTheReason)
+{
+    const struct {
+        const char* name;
+        ChildOptions options;
+        const char* reason;
+    } cases[] = {
+        {"full disk", {false, false, false, false, "/dev/full"}, "No space left on device"},
+        {"no standard output", {false, false, false, true, ""}, "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        ChildProcess child(factorial_command(), c.options);
+        ASSERT_TRUE(child.communicate("5\ns\n6\nn\n", 30s)) << c.name;
+        EXPECT_EQ(child.wait(), 1) << c.name;
+        EXPECT_EQ(error_output_as_lf(child), write_error + c.reason + "\n") << c.name;
+    }
+}
+
+// The reader goes away while the program waits at the question; the next
+// write fails and nothing more is computed (two turns of 1000000! follow).
+ChildProcess& lose_reader_at_question(ChildProcess& child)
+{
+    child.write("5\n");
+    EXPECT_TRUE(child.read_until(written(title + prompt + expected::result("5", "120") + question), 30s));
+    child.close_output();
+    child.write("s\n1000000\ns\n1000000\nn\n");
+    return child;
+}
+
+TEST(BinaryWriteFailure, ReaderGoneWithSigpipeIgnoredEndsWithStatusOne)
+{
+    ChildOptions options;
+    options.sigpipe_ignored = true;
+    ChildProcess child(factorial_command(), options);
+    const auto start = std::chrono::steady_clock::now();
+    lose_reader_at_question(child);
+    ASSERT_TRUE(child.wait_for_exit(60s)) << "still running after its reader has gone";
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(error_output_as_lf(child), write_error + "Broken pipe\n");
+    std::cout << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms after the reader went\n";
+}
+
+TEST(BinaryReaderGone, SigpipeAtItsDefaultEndsTheProgram)
+{
+    ChildProcess child(factorial_command());
+    lose_reader_at_question(child);
+    ASSERT_TRUE(child.wait_for_exit(60s)) << "still running after its reader has gone";
+    EXPECT_EQ(child.wait(), -1);
+    EXPECT_EQ(child.signal(), SIGPIPE);
+    EXPECT_EQ(child.error_output(), "");
+}
+
+// Another program left the shared descriptor non-blocking: "not yet" is not
+// the end of the input, nor a reason to drop output.
+TEST(BinaryNonBlocking, InputThatArrivesLateIsStillRead)
+{
+    ChildOptions options;
+    options.input_nonblocking = true;
+    ChildProcess child(factorial_command(), options);
+    ASSERT_TRUE(child.read_until(title + prompt, 30s));
+    pause_for(300ms); // the program finds its input empty
+    ASSERT_TRUE(child.communicate("5\nn\n", 30s));
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_TRUE(
+        matches_transcript(child.output(), title + prompt + expected::result("5", "120") + question + farewell));
+}
+
+TEST(BinaryNonBlocking, OutputToASlowReaderArrivesWhole)
+{
+    ChildOptions options;
+    options.output_nonblocking = true;
+    ChildProcess child(factorial_command(), options);
+    child.write("20000\nn\n"); // its 77338 digits overfill the pipe
+    pause_for(300ms);
+    ASSERT_TRUE(child.communicate("", 30s));
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_TRUE(matches_transcript(
+        child.output(), title + prompt + expected::result("20000", factorial_decimal(20000)) + question + farewell));
+}
+
+// Too little memory for 1000000!: the results before it are written, then
+// one line says why the program stops. No abort, no core dump.
+TEST(BinaryMemory, RunningOutEndsCleanlyAfterTheEarlierResults)
+{
+    if (address_sanitizer_on)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    ChildProcess child(factorial_command());
+    ASSERT_TRUE(child.read_until(title + prompt, 30s)); // started, so its own mappings are in place
+    ASSERT_TRUE(child.limit_address_space(long{8} * 1024));
+    ASSERT_TRUE(child.communicate("5\ns\n6\ns\n1000000\ns\n7\nn\n", 60s));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.signal(), 0);
+    EXPECT_EQ(child.output(), title + prompt + expected::result("5", "120") + question + prompt +
+                                  expected::result("6", "720") + question + prompt);
+    EXPECT_EQ(child.error_output(), "factorial: memoria insuficiente para calcular el factorial\n");
+}
+
+} // namespace
