@@ -6,7 +6,7 @@ Usage: bench/run.py [BUILD_DIR]   (default build/release, built with its preset)
 1. One turn of 1000000! into a pipe, against GMP alone (reference_factorial):
    CPU time and peak memory; targets at most 1.10x and 1.5x.
 2. 100000 small turns from a file, output into a pipe read by this process,
-   against plain C stdio (stdio_dialogue): wall time; target at least 3x faster.
+   against plain C stdio (stdio_dialogue): wall time; target at least 20x faster.
 """
 import os
 import statistics
@@ -38,21 +38,33 @@ def run(argv, stdin):
     return b"".join(chunks), wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 
-def median_of(argv, stdin_factory):
-    results = [run(argv, stdin_factory()) for _ in range(RUNS)]
+def median_of(results):
     return (results[0][0], statistics.median(r[1] for r in results),
             statistics.median(r[2] for r in results), max(r[3] for r in results))
 
 
+def paired(ours_argv, ours_stdin, ref_argv, ref_stdin, runs=RUNS):
+    """Runs both programs in turn, so that a busy moment on the machine falls
+    on both alike. Returns the medians of each and the median ratios of the
+    pairs: (ours, ref, wall ratio, cpu ratio)."""
+    ours, ref = [], []
+    for _ in range(runs):
+        ours.append(run(ours_argv, ours_stdin()))
+        ref.append(run(ref_argv, ref_stdin()))
+    wall = statistics.median(o[1] / r[1] for o, r in zip(ours, ref))
+    cpu = statistics.median(o[2] / r[2] for o, r in zip(ours, ref))
+    return median_of(ours), median_of(ref), wall, cpu
+
+
 def large_turn(build):
-    ours = median_of([f"{build}/factorial"], lambda: b"1000000\nn\n")
-    ref = median_of([f"{build}/bench/reference_factorial", "1000000"], lambda: b"")
+    ours, ref, _, cpu = paired([f"{build}/factorial"], lambda: b"1000000\nn\n",
+                               [f"{build}/bench/reference_factorial", "1000000"], lambda: b"")
     if ref[0] not in ours[0]:
         sys.exit("the large result differs from GMP's")
-    print("1000000! in one turn (median of %d runs)" % RUNS)
+    print("1000000! in one turn (median of %d paired runs)" % RUNS)
     print(f"  factorial:           cpu {ours[2]:.3f} s   peak memory {ours[3] / 1024:.1f} MiB")
     print(f"  GMP alone:           cpu {ref[2]:.3f} s   peak memory {ref[3] / 1024:.1f} MiB")
-    print(f"  ratio:               cpu {ours[2] / ref[2]:.3f}x (target <= 1.10x)   "
+    print(f"  ratio:               cpu {cpu:.3f}x (target <= 1.10x)   "
           f"memory {ours[3] / ref[3]:.3f}x (target <= 1.5x)")
 
 
@@ -64,16 +76,16 @@ def small_turns(build):
     try:
         def opened():
             return open(path, "rb")
-        ours = median_of([f"{build}/factorial"], opened)
-        ref = median_of([f"{build}/bench/stdio_dialogue"], opened)
+        ours, ref, wall, _ = paired([f"{build}/factorial"], opened,
+                                    [f"{build}/bench/stdio_dialogue"], opened, runs=3 * RUNS)
     finally:
         os.unlink(path)
     if ours[0] != ref[0]:
         sys.exit("the small turns' output differs from the stdio version's")
-    print(f"{turns} small turns, input from a file, output into a pipe (median of {RUNS} runs)")
+    print(f"{turns} small turns, input from a file, output into a pipe (median of {3 * RUNS} paired runs)")
     print(f"  factorial:           wall {ours[1]:.3f} s   cpu {ours[2]:.3f} s")
     print(f"  C stdio version:     wall {ref[1]:.3f} s   cpu {ref[2]:.3f} s")
-    print(f"  speed-up:            {ref[1] / ours[1]:.1f}x (target >= 3x)")
+    print(f"  speed-up:            {1 / wall:.1f}x (target >= 20x)")
 
 
 def main():

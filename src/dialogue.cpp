@@ -23,6 +23,14 @@ void put_decimal(Output& out, std::int64_t value)
     out.put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
+void put_result_line(Output& out, std::int64_t number, std::string_view product)
+{
+    out.put("\n");
+    put_decimal(out, number);
+    out.put("! = ");
+    out.put(product);
+}
+
 void put_result(Output& out, std::int64_t number)
 {
     if (number < INT32_MIN || number > max_number) {
@@ -33,15 +41,14 @@ void put_result(Output& out, std::int64_t number)
     }
     // A negative number's product is the empty one.
     const auto n = number < 0 ? 0UL : static_cast<unsigned long>(number);
+    if (n <= largest_word_sized_factorial) {
+        put_result_line(out, number, small_factorial_decimal(n));
+        return;
+    }
     // Earlier results go out before a computation that may take a while or
     // run out of memory, which ends the program inside GMP.
-    if (n > largest_word_sized_factorial)
-        out.flush();
-    const std::string product = factorial_decimal(n);
-    out.put("\n");
-    put_decimal(out, number);
-    out.put("! = ");
-    out.put(product);
+    out.flush();
+    put_result_line(out, number, factorial_decimal(n));
 }
 
 void run_turns(Input& in, Output& out)

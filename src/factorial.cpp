@@ -1,6 +1,6 @@
 #include "factorial.hpp"
 
-#include <charconv>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -20,23 +20,51 @@ private:
     mpz_t value_;
 };
 
-// Small factorials are most of what users ask for: no GMP call, no heap.
-std::string word_sized_factorial(unsigned long n)
+struct SmallDecimal {
+    std::array<char, 20> digits;
+    std::size_t size;
+};
+
+constexpr SmallDecimal to_decimal(std::uint64_t value)
 {
-    std::uint64_t product = 1;
-    for (std::uint64_t k = 2; k <= n; ++k)
-        product *= k;
-    char digits[20];
-    auto* const end = std::to_chars(digits, digits + sizeof digits, product).ptr;
-    return {digits, end};
+    SmallDecimal decimal{};
+    std::array<char, 20> reversed{};
+    do {
+        reversed[decimal.size++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (std::size_t i = 0; i < decimal.size; ++i)
+        decimal.digits[i] = reversed[decimal.size - 1 - i];
+    return decimal;
 }
 
+// Small factorials are most of what users ask for: a table made by the
+// compiler, no GMP, no heap.
+constexpr std::array<SmallDecimal, largest_word_sized_factorial + 1> make_small_factorials()
+{
+    std::array<SmallDecimal, largest_word_sized_factorial + 1> table{};
+    std::uint64_t product = 1;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        product *= k == 0 ? 1 : k;
+        table[k] = to_decimal(product);
+    }
+    return table;
+}
+
+constexpr auto small_factorials = make_small_factorials();
+
 } // namespace
+
+std::string_view small_factorial_decimal(unsigned long n)
+{
+    const SmallDecimal& decimal = small_factorials.at(n);
+    return {decimal.digits.data(), decimal.size};
+}
 
 std::string factorial_decimal(unsigned long n)
 {
     if (n <= largest_word_sized_factorial)
-        return word_sized_factorial(n);
+        return std::string(small_factorial_decimal(n));
     BigInteger product;
     mpz_fac_ui(product.get(), n);
     // Converted straight into the string's own storage: no second copy of a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Up to this n, n! fits 64 bits and is formed without GMP; above it, GMP
 // does the work on the heap.
@@ -8,3 +9,6 @@ constexpr unsigned long largest_word_sized_factorial = 20;
 
 // The exact decimal digits of n!.
 std::string factorial_decimal(unsigned long n);
+
+// The same for n up to largest_word_sized_factorial, from a table.
+std::string_view small_factorial_decimal(unsigned long n);

@@ -2,17 +2,15 @@
 
 #include <cstring>
 
-void Output::put(std::string_view text)
+void Output::put_past_buffer(std::string_view text)
 {
-    if (text.size() > buffer_.size() - used_) {
-        flush();
-        if (text.size() >= buffer_.size()) { // a large result goes out in one piece
-            sink_.write(text.data(), text.size());
-            return;
-        }
+    flush();
+    if (text.size() >= buffer_.size()) { // a large result goes out in one piece
+        sink_.write(text.data(), text.size());
+        return;
     }
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
-    used_ += text.size();
+    std::memcpy(buffer_.data(), text.data(), text.size());
+    used_ = text.size();
 }
 
 void Output::flush()
@@ -33,20 +31,7 @@ bool Input::refill()
     return !ended_;
 }
 
-int Input::peek()
-{
-    if (next_ == size_ && !refill())
-        return end;
-    return static_cast<unsigned char>(buffer_[next_]);
-}
-
-int Input::get()
-{
-    const int c = peek();
-    if (c != end)
-        ++next_;
-    return c;
-}
+int Input::peek_after_refill() { return refill() ? static_cast<unsigned char>(buffer_[next_]) : end; }
 
 void Input::skip_line()
 {

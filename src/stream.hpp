@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -32,10 +33,21 @@ public:
 class Output {
 public:
     explicit Output(Sink& sink) : sink_(sink) {}
-    void put(std::string_view text);
+    // Inline: a turn puts half a dozen short pieces.
+    void put(std::string_view text)
+    {
+        if (text.size() > buffer_.size() - used_) {
+            put_past_buffer(text);
+            return;
+        }
+        std::memcpy(buffer_.data() + used_, text.data(), text.size());
+        used_ += text.size();
+    }
     void flush();
 
 private:
+    void put_past_buffer(std::string_view text);
+
     Sink& sink_;
     std::array<char, 1 << 16> buffer_{};
     std::size_t used_ = 0;
@@ -49,12 +61,20 @@ public:
     static constexpr int end = -1;
 
     Input(Source& source, Output& output) : source_(source), output_(output) {}
-    int peek(); // the next byte as 0..255, or `end`
-    int get();
+    // The next byte as 0..255, or `end`. Inline: numbers are read a byte at a time.
+    int peek() { return next_ < size_ ? static_cast<unsigned char>(buffer_[next_]) : peek_after_refill(); }
+    int get()
+    {
+        const int c = peek();
+        if (c != end)
+            ++next_;
+        return c;
+    }
     void skip_line(); // up to and including the next line end, or to the end
 
 private:
     bool refill();
+    int peek_after_refill();
 
     Source& source_;
     Output& output_;
