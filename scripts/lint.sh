@@ -6,12 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Sources that build on Linux; the Windows-only probe is checked by the compiler.
-mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' | grep -v '^test/console_codepages\.cpp$')
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' | grep -v '^test/windows/console_codepages\.cpp$')
 mapfile -t fuzz_sources < <(printf '%s\n' "${sources[@]}" | grep '^fuzz/')
 mapfile -t other_sources < <(printf '%s\n' "${sources[@]}" | grep -v '^fuzz/' | grep -v '\.hpp$')
 
 echo "lint: clang-format"
-clang-format --dry-run --Werror "${sources[@]}" test/console_codepages.cpp
+clang-format --dry-run --Werror "${sources[@]}" test/windows/console_codepages.cpp
 
 echo "lint: clang-tidy"
 cmake --preset release >/dev/null

@@ -6,26 +6,20 @@
 # Debian's own source package as a static library against it. All of it lands
 # in a cache outside the clone and is reused when it is there.
 #
+# On the machine it changes one thing besides installing packages: if apt
+# has no source entries, it adds deb-src entries (files named src-* in
+# /etc/apt/sources.list.d/) copied from the binary ones, for `apt-get source`.
+#
 # Prints the GMP prefix on its last line. Run as root (it installs packages).
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 cache=${FACTORIAL_CACHE:-$HOME/.cache/factorial}
-prefix="$cache/gmp-x86_64-w64-mingw32-ucrt"
+prefix="$cache/gmp-x86_64-w64-mingw32-ucrt-fat"
 specs="$cache/ucrt.specs"
 host=x86_64-w64-mingw32
 
 log() { echo "setup-windows: $*" >&2; }
-
-install_missing() {
-    local missing=() package
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    log "installing ${missing[*]}"
-    apt-get update -q >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-}
 
 # Source entries mirror the machine's own binary entries (same URIs, suites
 # and components), so no archive is named here.
@@ -59,19 +53,24 @@ build_gmp() {
     mkdir -p doc
     [ -e doc/Makefile.in ] || printf 'all:\ninstall:\ncheck:\nclean:\ndistclean:\n' >doc/Makefile.in
     log "building GMP for $host (a few minutes)"
-    ./configure --host="$host" --prefix="$prefix" --enable-static --disable-shared \
+    # --enable-fat: code for every x86-64 CPU, chosen at run time, instead of
+    # the generic (K8) code a cross-build would otherwise get.
+    ./configure --host="$host" --prefix="$prefix" --enable-static --disable-shared --enable-fat \
         CC="$host-gcc -specs=$specs -D_UCRT" CC_FOR_BUILD=gcc >&2
     make -j"$(nproc)" >&2
     make install >&2
+    # The Windows zip carries GMP's licence texts, since the exe links it in.
+    mkdir -p "$prefix/share/licenses/gmp"
+    cp COPYING.LESSERv3 COPYINGv3 COPYINGv2 "$prefix/share/licenses/gmp/"
 }
 
-install_missing g++-mingw-w64-x86-64 wine wine64 m4 make dpkg-dev xz-utils tmux
+"$here/install-missing.sh" g++-mingw-w64-x86-64 wine wine64 m4 make dpkg-dev xz-utils tmux
 mkdir -p "$cache"
 if [ ! -f "$specs" ]; then
     "$host-gcc" -dumpspecs | sed 's/-lmsvcrt/-lucrt/g' >"$specs.new"
     mv "$specs.new" "$specs"
 fi
-if [ -f "$prefix/lib/libgmp.a" ] && [ -f "$prefix/include/gmp.h" ]; then
+if [ -f "$prefix/lib/libgmp.a" ] && [ -f "$prefix/include/gmp.h" ] && [ -f "$prefix/share/licenses/gmp/COPYINGv2" ]; then
     log "GMP for $host is cached in $prefix"
 else
     build_gmp

@@ -1,21 +1,18 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the Linux build, then the
-# Windows cross-build under wine when this machine is set up for it
-# (scripts/setup-windows.sh does that).
+# Installs what the tests need and is missing, then runs the whole suite: the
+# Linux build's tests, then the Windows cross-build's tests under wine.
+# Usage: test.sh [--ci]   (--ci: the ci presets, where any warning is an error)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --workflow --preset release
-
-cache=${FACTORIAL_CACHE:-$HOME/.cache/factorial}
-missing=()
-for tool in x86_64-w64-mingw32-g++ wine wineserver; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
-done
-[ -f "$cache/ucrt.specs" ] && [ -f "$cache/gmp-x86_64-w64-mingw32-ucrt/lib/libgmp.a" ] ||
-    missing+=("GMP for Windows in $cache")
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "NOTE: the Windows tests did not run (missing: ${missing[*]}); scripts/setup-windows.sh installs them."
-    exit 0
+linux=release windows=windows
+if [ "${1:-}" = --ci ]; then
+    linux=ci windows=windows-ci
 fi
-cmake --workflow --preset windows
+
+scripts/install-missing.sh cmake ninja-build g++ libgmp-dev libgtest-dev tmux
+# mingw-w64, wine and GMP built for Windows; reused once they are there.
+scripts/setup-windows.sh >/dev/null
+
+cmake --workflow --preset "$linux"
+cmake --workflow --preset "$windows"

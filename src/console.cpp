@@ -59,18 +59,25 @@ bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 } // namespace
 
-void prepare_console()
+void use_utf8_console()
 {
 #ifdef _WIN32
     // Results are ignored: without a console the program simply goes on.
     std::setlocale(LC_ALL, ".UTF-8");
     SetConsoleOutputCP(65001);
     SetConsoleCP(65001);
+#endif
+    // Elsewhere the UTF-8 bytes are written and read as they stand.
+}
+
+void prepare_console()
+{
+    use_utf8_console();
+#ifdef _WIN32
     std::system("cls");
 #else
-    // No code pages here: the UTF-8 bytes are written as they stand. The
-    // screen is cleared with an escape sequence, and only on a terminal that
-    // understands it, so pipes and files get the dialogue alone.
+    // The screen is cleared with an escape sequence, and only on a terminal
+    // that understands it, so pipes and files get the dialogue alone.
     const char* term = std::getenv("TERM");
     if (isatty(STDOUT_FILENO) == 1 && (term == nullptr || std::strcmp(term, "dumb") != 0)) {
         static constexpr char clear[] = "\x1b[H\x1b[2J\x1b[3J";

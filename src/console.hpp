@@ -8,7 +8,10 @@
 // Everything that differs between Windows and the POSIX systems lives behind
 // this header.
 
-// UTF-8 text in both directions and a cleared screen, before anything is written.
+// UTF-8 text in both directions.
+void use_utf8_console();
+
+// The same, then a cleared screen, before the dialogue writes anything.
 void prepare_console();
 
 // Standard input and output as unbuffered byte streams; the dialogue buffers.

@@ -1,17 +1,19 @@
 #include <new>
+#include <string_view>
 
+#include "command_line.hpp"
 #include "console.hpp"
 #include "dialogue.hpp"
 #include "failure.hpp"
 
-int main()
+namespace {
+
+// Output that cannot be written, or memory that runs out, ends the program
+// with one line on standard error and status 1.
+template <typename Work> int reporting_failures(Work work)
 {
-    prepare_console();
-    install_gmp_memory_functions();
-    StandardInput input;
-    StandardOutput output;
     try {
-        run_dialogue(input, output);
+        work();
     } catch (const WriteError& error) {
         report_write_error(error);
         return failure_status;
@@ -20,4 +22,22 @@ int main()
         return failure_status;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::string_view reply = command_line_reply(argc, argv);
+    if (!reply.empty()) {
+        use_utf8_console(); // for the accents; the screen stays as it is
+        return reporting_failures([reply] { StandardOutput().write(reply.data(), reply.size()); });
+    }
+    prepare_console();
+    install_gmp_memory_functions();
+    return reporting_failures([] {
+        StandardInput input;
+        StandardOutput output;
+        run_dialogue(input, output);
+    });
 }

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(BinaryDialogue, PromptsReachAPipeBeforeTheProgramWaits)
 TEST(BinaryDialogue, IgnoresItsArguments)
 {
     auto command = factorial_command();
-    command.insert(command.end(), {"--help", "7"});
+    command.insert(command.end(), {"-h", "7", "--helpme", "--", "version"});
     ChildProcess child(command);
     ASSERT_TRUE(child.communicate("5\nn\n", 30s));
     EXPECT_EQ(child.wait(), 0);
@@ -62,6 +63,51 @@ TEST(BinaryDialogue, IgnoresItsArguments)
     ASSERT_TRUE(as_lf(child.output(), output));
     EXPECT_TRUE(
         matches_transcript(output, expected::title + prompt + expected::result("5", "120") + question + farewell));
+}
+
+// --help and --version answer and end; the dialogue does not start, so
+// nothing is read and the screen is not cleared.
+TEST(BinaryCommandLine, HelpAndVersionAnswerInsteadOfTheDialogue)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string starts;
+        const char* holds;
+        bool whole; // `starts` is all of the output
+    } cases[] = {
+        {{"--version"}, "factorial " FACTORIAL_VERSION "\n", "", true},
+        {{"7", "--version", "--help"}, "factorial " FACTORIAL_VERSION "\n", "", true},
+        {{"--help"}, "Uso: factorial [--help | --version]\n", "de 0 a 1000000", false},
+        {{"x", "--help", "--version"}, "Uso: factorial", "Estado de salida:\n  0 ", false},
+    };
+    for (const auto& c : cases) {
+        auto command = factorial_command();
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        ChildProcess child(command);
+        ASSERT_TRUE(child.communicate("5\nn\n", 30s));
+        EXPECT_EQ(child.wait(), 0) << c.arguments[0];
+        std::string output;
+        ASSERT_TRUE(as_lf(child.output(), output));
+        EXPECT_EQ(output.rfind(c.starts, 0), 0U) << output;
+        EXPECT_NE(output.find(c.holds), std::string::npos) << output;
+        EXPECT_EQ(output.find(expected::title), std::string::npos) << output;
+        EXPECT_TRUE(!c.whole || output == c.starts) << output;
+    }
+}
+
+// A failed write of the answer is reported like any other.
+TEST(BinaryWriteFailure, HelpOnAFullDiskEndsWithStatusOne)
+{
+    auto command = factorial_command();
+    command.emplace_back("--help");
+    ChildOptions options;
+    options.output_file = "/dev/full";
+    ChildProcess child(command, options);
+    ASSERT_TRUE(child.communicate("", 30s));
+    EXPECT_EQ(child.wait(), 1);
+    std::string errors;
+    ASSERT_TRUE(as_lf(child.error_output(), errors));
+    EXPECT_EQ(errors, "factorial: no se pudo escribir la salida: No space left on device\n");
 }
 
 // Input that stops anywhere, even inside a number or a line end, still gets

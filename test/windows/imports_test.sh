@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # factorial.exe must run on a Windows machine with nothing installed: it may
-# import only DLLs that ship with Windows. Usage: windows_imports_test.sh OBJDUMP EXE
+# import only DLLs that ship with Windows. Usage: imports_test.sh OBJDUMP EXE
 set -euo pipefail
 
 dlls=$("$1" -p "$2" | sed -n 's/^[[:space:]]*DLL Name: //p')

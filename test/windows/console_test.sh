@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # factorial.exe in a real wine console (wine started inside tmux): the code
 # pages it sets stay set after it ends, the screen is cleared, and the
-# accented text displays. Usage: windows_console_test.sh factorial.exe console_codepages.exe
+# accented text displays. Usage: console_test.sh factorial.exe console_codepages.exe
 set -euo pipefail
 
 program=$(winepath -w "$1")
 codepages=$(winepath -w "$2")
 # shellcheck source=test/tmux_helpers.sh
-source "$(dirname "$0")/tmux_helpers.sh"
+source "$(dirname "$0")/../tmux_helpers.sh"
 
 # Old text in the console and another code page first, so that clearing the
 # screen and setting the code pages can both be seen.

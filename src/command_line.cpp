@@ -1,0 +1,41 @@
+#include "command_line.hpp"
+
+#include <cstring>
+
+#include "dialogue.hpp"
+
+namespace {
+
+constexpr std::string_view help =
+    "Uso: factorial [--help | --version]\n"
+    "\n"
+    "Calcula el factorial exacto de n\xC3\xBAmeros enteros, en di\xC3\xA1logo: lee cada\n"
+    "n\xC3\xBAmero de la entrada est\xC3\xA1ndar, escribe \"n! = valor\" y pregunta si desea\n"
+    "continuar (S/N). Una respuesta que empieza por n o N termina.\n"
+    "\n"
+    "Admite n\xC3\xBAmeros de 0 a 1000000; un n\xC3\xBAmero negativo da 1, y uno mayor\n"
+    "recibe un aviso en lugar del resultado. Cualquier otro argumento se ignora.\n"
+    "\n"
+    "  --help     muestra esta ayuda y termina\n"
+    "  --version  muestra la versi\xC3\xB3n y termina\n"
+    "\n"
+    "Estado de salida:\n"
+    "  0  el di\xC3\xA1logo termin\xC3\xB3 (respuesta n o N, o fin de la entrada)\n"
+    "  1  no se pudo escribir la salida, o no hubo memoria suficiente\n";
+
+constexpr std::string_view version = "factorial " FACTORIAL_VERSION "\n";
+
+} // namespace
+
+static_assert(max_number == 1000000, "the usage text names the limit");
+
+std::string_view command_line_reply(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0)
+            return help;
+        if (std::strcmp(argv[i], "--version") == 0)
+            return version;
+    }
+    return {};
+}
