@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 cache=${FACTORIAL_CACHE:-$HOME/.cache/factorial}
 prefix="$cache/gmp-x86_64-w64-mingw32-ucrt-fat"
-specs="$cache/ucrt.specs"
+specs="$cache/ucrt-posix.specs"
 host=x86_64-w64-mingw32
 
 log() { echo "setup-windows: $*" >&2; }
@@ -56,7 +56,7 @@ build_gmp() {
     # --enable-fat: code for every x86-64 CPU, chosen at run time, instead of
     # the generic (K8) code a cross-build would otherwise get.
     ./configure --host="$host" --prefix="$prefix" --enable-static --disable-shared --enable-fat \
-        CC="$host-gcc -specs=$specs -D_UCRT" CC_FOR_BUILD=gcc >&2
+        CC="$host-gcc-posix -specs=$specs -D_UCRT" CC_FOR_BUILD=gcc >&2
     make -j"$(nproc)" >&2
     make install >&2
     # The Windows zip carries GMP's licence texts, since the exe links it in.
@@ -67,7 +67,7 @@ build_gmp() {
 "$here/install-missing.sh" g++-mingw-w64-x86-64 wine wine64 m4 make dpkg-dev xz-utils tmux
 mkdir -p "$cache"
 if [ ! -f "$specs" ]; then
-    "$host-gcc" -dumpspecs | sed 's/-lmsvcrt/-lucrt/g' >"$specs.new"
+    "$host-gcc-posix" -dumpspecs | sed 's/-lmsvcrt/-lucrt/g' >"$specs.new"
     mv "$specs.new" "$specs"
 fi
 if [ -f "$prefix/lib/libgmp.a" ] && [ -f "$prefix/include/gmp.h" ] && [ -f "$prefix/share/licenses/gmp/COPYINGv2" ]; then

@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -128,4 +129,24 @@ void write_error_line(std::string_view line)
         if (put > 0)
             line.remove_prefix(static_cast<std::size_t>(put));
     }
+}
+
+unsigned available_cpus()
+{
+#ifdef _WIN32
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0)
+        return 1;
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1)
+        ++count;
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    const auto count = static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return count > 0 ? count : 1;
 }

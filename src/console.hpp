@@ -29,3 +29,7 @@ public:
 
 // `line` (ending in "\n") on standard error, as far as it can be written.
 void write_error_line(std::string_view line);
+
+// How many CPUs this process may run on (its affinity, so that taskset and
+// start /affinity count); at least 1.
+unsigned available_cpus();

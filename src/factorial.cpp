@@ -1,24 +1,23 @@
 #include "factorial.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 
-#include <gmp.h>
+#include "big_integer.hpp"
+#include "console.hpp"
+#include "decimal.hpp"
+#include "thread_pool.hpp"
 
 namespace {
 
-class BigInteger {
-public:
-    BigInteger() { mpz_init(value_); }
-    ~BigInteger() { mpz_clear(value_); }
-    BigInteger(const BigInteger&) = delete;
-    BigInteger& operator=(const BigInteger&) = delete;
-    mpz_ptr get() { return value_; }
-
-private:
-    mpz_t value_;
-};
+// Threads pay off from about this many digits each (measured here: below,
+// starting and feeding them costs more than they save), up to a cap beyond
+// which a million digits gain nothing.
+constexpr std::size_t digits_per_thread = 250000;
+constexpr unsigned max_threads = 16;
 
 struct SmallDecimal {
     std::array<char, 20> digits;
@@ -53,6 +52,13 @@ constexpr std::array<SmallDecimal, largest_word_sized_factorial + 1> make_small_
 
 constexpr auto small_factorials = make_small_factorials();
 
+// At least the number of digits of n!: log10(n!) from lgamma, plus one digit
+// for its rounding.
+std::size_t digits_bound(unsigned long n)
+{
+    return static_cast<std::size_t>(std::lgamma(static_cast<double>(n) + 1) / std::log(10.0)) + 2;
+}
+
 } // namespace
 
 std::string_view small_factorial_decimal(unsigned long n)
@@ -61,16 +67,26 @@ std::string_view small_factorial_decimal(unsigned long n)
     return {decimal.digits.data(), decimal.size};
 }
 
-std::string factorial_decimal(unsigned long n)
+std::string factorial_decimal(unsigned long n) { return factorial_decimal(n, available_cpus()); }
+
+std::string factorial_decimal(unsigned long n, unsigned threads)
 {
     if (n <= largest_word_sized_factorial)
         return std::string(small_factorial_decimal(n));
     BigInteger product;
-    mpz_fac_ui(product.get(), n);
-    // Converted straight into the string's own storage: no second copy of a
-    // result that can run to millions of digits.
-    std::string digits(mpz_sizeinbase(product.get(), 10) + 1, '\0');
-    mpz_get_str(digits.data(), 10, product.get());
-    digits.resize(std::strlen(digits.c_str())); // the size estimate may be one too large
-    return digits;
+    const std::size_t width = digits_bound(n);
+    threads = static_cast<unsigned>(std::min<std::size_t>({threads, max_threads, width / digits_per_thread}));
+    if (threads <= 1) {
+        mpz_fac_ui(product.get(), n);
+        return decimal_digits(product.get(), 1);
+    }
+    // The powers of ten that cut the digits depend only on their number,
+    // known in advance: they are formed while the product is.
+    ThreadPool pool(threads);
+    std::optional<PowersOfTen> powers;
+    pool.fork_join([&] { mpz_fac_ui(product.get(), n); },
+                   [&] { powers.emplace(decimal_layout(width, pool.threads()), pool); });
+    if (mpz_sizeinbase(product.get(), 10) > powers->layout().width())
+        return decimal_digits(product.get(), pool.threads()); // never expected: the bound was too low
+    return decimal_digits(product.get(), *powers, pool);
 }

@@ -7,8 +7,12 @@
 // does the work on the heap.
 constexpr unsigned long largest_word_sized_factorial = 20;
 
-// The exact decimal digits of n!.
+// The exact decimal digits of n!, formed on as many threads as this process
+// may run on (one thread for small n).
 std::string factorial_decimal(unsigned long n);
+
+// The same on at most `threads` threads; 1 is GMP alone.
+std::string factorial_decimal(unsigned long n, unsigned threads);
 
 // The same for n up to largest_word_sized_factorial, from a table.
 std::string_view small_factorial_decimal(unsigned long n);

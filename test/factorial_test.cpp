@@ -56,4 +56,28 @@ INSTANTIATE_TEST_SUITE_P(KnownValues, LargeFactorial,
                                          LargeCase{1000000, 5565709, "8263931688", 249998}),
                          [](const testing::TestParamInfo<LargeCase>& c) { return std::to_string(c.param.n); });
 
+// The threaded route gives GMP's digits exactly: on both sides of the size
+// where it starts, and for any number of threads, the cap included.
+class ThreadedFactorial : public testing::TestWithParam<unsigned long> {};
+
+TEST_P(ThreadedFactorial, MatchesGmpAloneForAnyNumberOfThreads)
+{
+    const unsigned long n = GetParam();
+    const std::string alone = factorial_decimal(n, 1);
+    for (const unsigned threads : {2U, 3U, 5U, 16U, 32U, 33U, 1000U})
+        EXPECT_EQ(factorial_decimal(n, threads), alone) << n << "! on " << threads << " threads";
+    EXPECT_EQ(factorial_decimal(n), alone) << n << "! on all CPUs";
+}
+
+// From 108654! on, two threads are taken (its digit bound reaches 500000),
+// and more for larger n; 21! is the first beyond the table of small ones.
+INSTANTIATE_TEST_SUITE_P(AroundTheThresholds, ThreadedFactorial,
+                         testing::Values(21UL, 108653UL, 108654UL, 108655UL, 250001UL),
+                         [](const testing::TestParamInfo<unsigned long>& n) { return std::to_string(n.param); });
+
+TEST(ThreadedFactorial, MillionMatchesGmpAlone)
+{
+    EXPECT_EQ(factorial_decimal(1000000), factorial_decimal(1000000, 1));
+}
+
 } // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <gmp.h>
+
+// An mpz_t that clears itself.
+class BigInteger {
+public:
+    BigInteger() { mpz_init(value_); }
+    ~BigInteger() { mpz_clear(value_); }
+    BigInteger(const BigInteger&) = delete;
+    BigInteger& operator=(const BigInteger&) = delete;
+    BigInteger(BigInteger&& other) noexcept : BigInteger() { mpz_swap(value_, other.value_); }
+    BigInteger& operator=(BigInteger&& other) noexcept
+    {
+        mpz_swap(value_, other.value_);
+        return *this;
+    }
+    mpz_ptr get() { return value_; }
+    [[nodiscard]] mpz_srcptr get() const { return value_; }
+
+private:
+    mpz_t value_;
+};

@@ -1,0 +1,133 @@
+#include "decimal.hpp"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "parallel_multiply.hpp"
+
+namespace {
+
+// What GMP alone does, into a string of the right size.
+std::string serial_digits(mpz_srcptr x)
+{
+    std::string digits(mpz_sizeinbase(x, 10) + 1, '\0');
+    mpz_get_str(digits.data(), 10, x);
+    digits.resize(std::strlen(digits.c_str())); // the size estimate may be one too large
+    return digits;
+}
+
+// x < 10^width as exactly `width` digits at `out`, zeros in front.
+void write_padded(mpz_srcptr x, char* out, std::size_t width)
+{
+    const std::string digits = serial_digits(x);
+    if (digits.size() > width)
+        throw std::logic_error("a decimal slot is too narrow for its number");
+    const std::size_t padding = width - digits.size();
+    std::memset(out, '0', padding);
+    digits.copy(out + padding, digits.size()); // a slot in the middle of the digits: no terminator
+}
+
+// Halvings whose division gets at least this many tasks divide by
+// multiplying with the precomputed inverse, the multiplications cut among
+// half of them (2 x 2 runs at least); below, GMP's division is faster.
+constexpr unsigned inverse_tasks = 8;
+
+// high = x / P, low = x % P for 0 <= x < P^2, P = powers[level], by
+// Barrett's method: the quotient from the inverse is at most 2 too small.
+void divide_with_inverse(mpz_ptr high, mpz_ptr low, mpz_srcptr x, mpz_srcptr power, mpz_srcptr inverse, unsigned pieces,
+                         ThreadPool& pool)
+{
+    const mp_bitcnt_t bits = mpz_sizeinbase(power, 2);
+    BigInteger top;
+    BigInteger estimate;
+    mpz_fdiv_q_2exp(top.get(), x, bits - 1);
+    parallel_multiply(estimate.get(), top.get(), inverse, pieces, pool);
+    mpz_fdiv_q_2exp(high, estimate.get(), bits + 1);
+    parallel_multiply(estimate.get(), high, power, pieces, pool);
+    mpz_sub(low, x, estimate.get());
+    for (int step = 0; mpz_cmp(low, power) >= 0; ++step) {
+        if (step == 2)
+            throw std::logic_error("a quotient from the inverse is more than 2 too small");
+        mpz_sub(low, low, power);
+        mpz_add_ui(high, high, 1);
+    }
+    if (mpz_sgn(low) < 0)
+        throw std::logic_error("a quotient from the inverse is too large");
+}
+
+// x < 10^(leaf_width << level) into its slot at `out`, with the slot's
+// halves converted in parallel while there are `tasks` to share out.
+void write_slot(mpz_srcptr x, char* out, const PowersOfTen& powers, unsigned level, unsigned tasks, ThreadPool& pool)
+{
+    const std::size_t width = powers.layout().leaf_width << level;
+    if (mpz_sgn(x) == 0) {
+        std::memset(out, '0', width);
+        return;
+    }
+    if (level == 0 || tasks <= 1) {
+        write_padded(x, out, width);
+        return;
+    }
+    BigInteger high;
+    BigInteger low;
+    const mpz_srcptr inverse = tasks >= inverse_tasks ? powers.inverse(level - 1) : nullptr;
+    if (inverse != nullptr)
+        divide_with_inverse(high.get(), low.get(), x, powers[level - 1], inverse, tasks / 2, pool);
+    else
+        mpz_tdiv_qr(high.get(), low.get(), x, powers[level - 1]);
+    pool.fork_join([&] { write_slot(high.get(), out, powers, level - 1, tasks / 2, pool); },
+                   [&] { write_slot(low.get(), out + width / 2, powers, level - 1, tasks - tasks / 2, pool); });
+}
+
+} // namespace
+
+DecimalLayout decimal_layout(std::size_t width, unsigned threads)
+{
+    // Twice as many slots as threads, so that the system evens out the load.
+    unsigned levels = 0;
+    while ((1U << levels) < 2 * threads)
+        ++levels;
+    const std::size_t slots = std::size_t{1} << levels;
+    return {(width + slots - 1) / slots, levels};
+}
+
+PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
+    : layout_(layout), powers_(layout.levels), inverses_(layout.levels)
+{
+    if (layout.levels == 0)
+        return;
+    mpz_ui_pow_ui(powers_[0].get(), 10, layout.leaf_width);
+    for (unsigned level = 1; level < layout.levels; ++level)
+        mpz_mul(powers_[level].get(), powers_[level - 1].get(), powers_[level - 1].get());
+    // The top halving splits among 2 * threads tasks, each one below among half as many.
+    unsigned first = layout.levels;
+    for (unsigned tasks = 2 * pool.threads(); first > 0 && tasks >= inverse_tasks; tasks /= 2)
+        --first;
+    if (first == layout.levels)
+        return;
+    pool.parallel_for(first, layout.levels, [this](unsigned level) {
+        const mp_bitcnt_t bits = mpz_sizeinbase(powers_[level].get(), 2);
+        BigInteger scale;
+        mpz_setbit(scale.get(), 2 * bits);
+        mpz_tdiv_q(inverses_[level].get(), scale.get(), powers_[level].get());
+    });
+}
+
+std::string decimal_digits(mpz_srcptr x, const PowersOfTen& powers, ThreadPool& pool)
+{
+    std::string digits(powers.layout().width(), '0');
+    write_slot(x, digits.data(), powers, powers.layout().levels, 2 * pool.threads(), pool);
+    const std::size_t first = digits.find_first_not_of('0');
+    digits.erase(0, first == std::string::npos ? digits.size() - 1 : first);
+    return digits;
+}
+
+std::string decimal_digits(mpz_srcptr x, unsigned threads)
+{
+    const std::size_t width = mpz_sizeinbase(x, 10);
+    if (threads <= 1 || mpz_sgn(x) < 0)
+        return serial_digits(x);
+    ThreadPool pool(threads);
+    const PowersOfTen powers(decimal_layout(width, pool.threads()), pool);
+    return decimal_digits(x, powers, pool);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "big_integer.hpp"
+#include "thread_pool.hpp"
+
+// Decimal digits of large numbers on several threads: the number is split by
+// powers of ten into slots of fixed width, the slots are converted in
+// parallel by GMP and each writes its digits straight into its place.
+
+// How a number of up to `width` digits is cut: slots of `leaf_width << levels`
+// digits are halved `levels` times.
+struct DecimalLayout {
+    std::size_t leaf_width;
+    unsigned levels;
+    [[nodiscard]] std::size_t width() const { return leaf_width << levels; }
+};
+
+// Enough halvings for `threads` threads to share the work evenly; 2 threads
+// and more mean 4 slots and more.
+DecimalLayout decimal_layout(std::size_t width, unsigned threads);
+
+// 10^(leaf_width << i) for every halving i of a layout and, for the
+// halvings near the top that one core would take long over, what dividing
+// by it with multiplications alone needs: its inverse, floor(2^(2k) / P)
+// for P of k bits, formed once instead of inside every division.
+class PowersOfTen {
+public:
+    PowersOfTen(const DecimalLayout& layout, ThreadPool& pool);
+    [[nodiscard]] const DecimalLayout& layout() const { return layout_; }
+    [[nodiscard]] mpz_srcptr operator[](unsigned level) const { return powers_[level].get(); }
+    // Null where no inverse was formed.
+    [[nodiscard]] mpz_srcptr inverse(unsigned level) const
+    {
+        return level < inverses_.size() && mpz_sgn(inverses_[level].get()) != 0 ? inverses_[level].get() : nullptr;
+    }
+
+private:
+    DecimalLayout layout_;
+    std::vector<BigInteger> powers_;
+    std::vector<BigInteger> inverses_;
+};
+
+// The digits of 0 <= x < 10^powers.layout().width(), no leading zeros, on
+// the pool's threads.
+std::string decimal_digits(mpz_srcptr x, const PowersOfTen& powers, ThreadPool& pool);
+
+// The digits of any x >= 0, as mpz_get_str gives them, on up to `threads` threads.
+std::string decimal_digits(mpz_srcptr x, unsigned threads);

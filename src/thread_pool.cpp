@@ -1,0 +1,88 @@
+#include "thread_pool.hpp"
+
+#include <system_error>
+
+ThreadPool::ThreadPool(unsigned threads)
+{
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            workers_.emplace_back([this] { work_until_stopped(); });
+        } catch (const std::system_error&) {
+            break; // fewer threads, not a failure
+        }
+    }
+}
+
+ThreadPool::~ThreadPool()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+void ThreadPool::run(Job& job)
+{
+    try {
+        (*job.work)();
+    } catch (...) {
+        job.failure = std::current_exception();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        job.done = true;
+    }
+    changed_.notify_all();
+}
+
+void ThreadPool::work_until_stopped()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty())
+            return; // stopping, with nothing left
+        Job* job = queue_.front();
+        queue_.pop_front();
+        lock.unlock();
+        run(*job);
+        lock.lock();
+    }
+}
+
+void ThreadPool::fork_join(const std::function<void()>& first, const std::function<void()>& second)
+{
+    Job forked{&second, false, nullptr};
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(&forked);
+    }
+    changed_.notify_one();
+    std::exception_ptr failure;
+    try {
+        first();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Until the fork is done, take queued work (the fork itself if no one has).
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!forked.done) {
+        if (queue_.empty()) {
+            changed_.wait(lock, [&] { return forked.done || !queue_.empty(); });
+            continue;
+        }
+        Job* job = queue_.back();
+        queue_.pop_back();
+        lock.unlock();
+        run(*job);
+        lock.lock();
+    }
+    lock.unlock();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (forked.failure)
+        std::rethrow_exception(forked.failure);
+}

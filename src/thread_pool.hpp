@@ -1,0 +1,56 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Threads started once for one large computation: starting a thread for
+// every piece costs more than many pieces take. Work is forked and joined;
+// a thread that waits for its fork runs queued work meanwhile, so nested
+// forks never stall, and with no worker at all everything runs in the caller.
+class ThreadPool {
+public:
+    // `threads` counts the caller: threads - 1 workers, fewer if the system
+    // will not start them.
+    explicit ThreadPool(unsigned threads);
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    [[nodiscard]] unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
+
+    // Runs `first` here and `second` wherever a thread is free; returns when
+    // both are done, rethrowing the first exception either threw.
+    void fork_join(const std::function<void()>& first, const std::function<void()>& second);
+
+    // body(i) for every i in [begin, end), spread over the pool.
+    template <typename Body> void parallel_for(unsigned begin, unsigned end, const Body& body)
+    {
+        if (end - begin == 1) {
+            body(begin);
+            return;
+        }
+        const unsigned middle = begin + (end - begin) / 2;
+        fork_join([&] { parallel_for(begin, middle, body); }, [&] { parallel_for(middle, end, body); });
+    }
+
+private:
+    struct Job {
+        const std::function<void()>* work;
+        bool done = false;
+        std::exception_ptr failure;
+    };
+
+    void run(Job& job);
+    void work_until_stopped();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job*> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
