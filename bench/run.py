@@ -4,9 +4,12 @@
 Usage: bench/run.py [BUILD_DIR]   (default build/release, built with its preset)
 
 1. One turn of 1000000! into a pipe, against GMP alone (reference_factorial):
-   CPU time and peak memory; targets at most 1.10x and 1.5x.
+   wall time on all CPUs and peak memory, targets at most 0.35x and 2.5x;
+   CPU time with both pinned to one CPU, target at most 1.05x.
 2. 100000 small turns from a file, output into a pipe read by this process,
    against plain C stdio (stdio_dialogue): wall time; target at least 20x faster.
+3. The library's factorial alone for 3000000! and 10000000!, beyond the
+   dialogue's limit, against GMP alone: wall time (no target).
 """
 import os
 import statistics
@@ -57,15 +60,33 @@ def paired(ours_argv, ours_stdin, ref_argv, ref_stdin, runs=RUNS):
 
 
 def large_turn(build):
-    ours, ref, _, cpu = paired([f"{build}/factorial"], lambda: b"1000000\nn\n",
-                               [f"{build}/bench/reference_factorial", "1000000"], lambda: b"")
+    ours_argv = [f"{build}/factorial"]
+    ref_argv = [f"{build}/bench/reference_factorial", "1000000"]
+    turn = lambda: b"1000000\nn\n"
+    none = lambda: b""
+    ours, ref, wall, _ = paired(ours_argv, turn, ref_argv, none)
     if ref[0] not in ours[0]:
         sys.exit("the large result differs from GMP's")
-    print("1000000! in one turn (median of %d paired runs)" % RUNS)
-    print(f"  factorial:           cpu {ours[2]:.3f} s   peak memory {ours[3] / 1024:.1f} MiB")
-    print(f"  GMP alone:           cpu {ref[2]:.3f} s   peak memory {ref[3] / 1024:.1f} MiB")
-    print(f"  ratio:               cpu {cpu:.3f}x (target <= 1.10x)   "
-          f"memory {ours[3] / ref[3]:.3f}x (target <= 1.5x)")
+    memory = ours[3] / ref[3]
+    print(f"1000000! in one turn on all {os.cpu_count()} CPUs (median of {RUNS} paired runs)")
+    print(f"  factorial:           wall {ours[1]:.3f} s   cpu {ours[2]:.3f} s   peak memory {ours[3] / 1024:.1f} MiB")
+    print(f"  GMP alone:           wall {ref[1]:.3f} s   cpu {ref[2]:.3f} s   peak memory {ref[3] / 1024:.1f} MiB")
+    print(f"  ratio:               wall {wall:.3f}x (target <= 0.35x)   memory {memory:.3f}x (target <= 2.5x)")
+    pin = ["taskset", "-c", "0"]
+    ours, ref, _, cpu = paired(pin + ours_argv, turn, pin + ref_argv, none)
+    print(f"the same pinned to one CPU (taskset -c 0, median of {RUNS} paired runs)")
+    print(f"  factorial:           cpu {ours[2]:.3f} s   GMP alone: cpu {ref[2]:.3f} s")
+    print(f"  ratio:               cpu {cpu:.3f}x (target <= 1.05x)")
+
+
+def library_alone(build):
+    for n in (3000000, 10000000):
+        ours, ref, wall, _ = paired([f"{build}/bench/library_factorial", str(n)], lambda: b"",
+                                    [f"{build}/bench/reference_factorial", str(n)], lambda: b"", runs=3)
+        if ours[0] != ref[0]:
+            sys.exit(f"the library's {n}! differs from GMP's")
+        print(f"{n}! by the library alone (median of 3 paired runs): wall {ours[1]:.2f} s against "
+              f"{ref[1]:.2f} s for GMP alone, {wall:.3f}x")
 
 
 def small_turns(build):
@@ -95,6 +116,7 @@ def main():
         subprocess.run(["cmake", "--build", "--preset", "release"], check=True, stdout=subprocess.DEVNULL)
     large_turn(build)
     small_turns(build)
+    library_alone(build)
 
 
 if __name__ == "__main__":

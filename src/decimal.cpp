@@ -32,8 +32,12 @@ void write_padded(mpz_srcptr x, char* out, std::size_t width)
 // half of them (2 x 2 runs at least); below, GMP's division is faster.
 constexpr unsigned inverse_tasks = 8;
 
-// high = x / P, low = x % P for 0 <= x < P^2, P = powers[level], by
-// Barrett's method: the quotient from the inverse is at most 2 too small.
+// A quotient from the inverse is at most 2 too small; it is put right by
+// whole steps, and a bound on them turns a fault into an error.
+constexpr int max_corrections = 2;
+
+// high = x / P, low = x % P for 0 <= x < P^2, by Barrett's method: two
+// multiplications with P's inverse, cut up, instead of a division.
 void divide_with_inverse(mpz_ptr high, mpz_ptr low, mpz_srcptr x, mpz_srcptr power, mpz_srcptr inverse, unsigned pieces,
                          ThreadPool& pool)
 {
@@ -46,7 +50,7 @@ void divide_with_inverse(mpz_ptr high, mpz_ptr low, mpz_srcptr x, mpz_srcptr pow
     parallel_multiply(estimate.get(), high, power, pieces, pool);
     mpz_sub(low, x, estimate.get());
     for (int step = 0; mpz_cmp(low, power) >= 0; ++step) {
-        if (step == 2)
+        if (step == max_corrections)
             throw std::logic_error("a quotient from the inverse is more than 2 too small");
         mpz_sub(low, low, power);
         mpz_add_ui(high, high, 1);
@@ -96,6 +100,8 @@ PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
 {
     if (layout.levels == 0)
         return;
+    // Squared by GMP alone: cut into pieces, a square loses what makes it
+    // cheaper than a product.
     mpz_ui_pow_ui(powers_[0].get(), 10, layout.leaf_width);
     for (unsigned level = 1; level < layout.levels; ++level)
         mpz_mul(powers_[level].get(), powers_[level - 1].get(), powers_[level - 1].get());
@@ -105,6 +111,8 @@ PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
         --first;
     if (first == layout.levels)
         return;
+    // Each by one division, all at once: the largest takes about as long as
+    // the product does, which they run beside.
     pool.parallel_for(first, layout.levels, [this](unsigned level) {
         const mp_bitcnt_t bits = mpz_sizeinbase(powers_[level].get(), 2);
         BigInteger scale;
