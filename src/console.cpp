@@ -11,6 +11,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <unistd.h>
@@ -88,6 +89,16 @@ void prepare_console()
             // Not reported here: the title's write fails the same way and says so.
         }
     }
+#endif
+}
+
+StandardOutput::StandardOutput()
+{
+#ifdef F_SETPIPE_SZ
+    // Into a pipe, each write waits until the reader has taken the last one;
+    // a larger pipe takes the 64 KiB buffer whole, and the program goes on.
+    // Not a pipe, or not allowed: nothing changes.
+    (void)fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
 #endif
 }
 

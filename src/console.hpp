@@ -24,6 +24,7 @@ public:
 // Waits out EAGAIN on a non-blocking descriptor; throws WriteError on failure.
 class StandardOutput final : public Sink {
 public:
+    StandardOutput();
     void write(const char* bytes, std::size_t size) override;
 };
 

@@ -41,7 +41,8 @@ constexpr int max_corrections = 2;
 void divide_with_inverse(mpz_ptr high, mpz_ptr low, mpz_srcptr x, mpz_srcptr power, mpz_srcptr inverse, unsigned pieces,
                          ThreadPool& pool)
 {
-    const mp_bitcnt_t bits = mpz_sizeinbase(power, 2);
+    // Bit counts fit GMP's own type, 32 bits on Windows, far beyond 10^6!.
+    const auto bits = static_cast<mp_bitcnt_t>(mpz_sizeinbase(power, 2));
     BigInteger top;
     BigInteger estimate;
     mpz_fdiv_q_2exp(top.get(), x, bits - 1);
@@ -102,7 +103,7 @@ PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
         return;
     // Squared by GMP alone: cut into pieces, a square loses what makes it
     // cheaper than a product.
-    mpz_ui_pow_ui(powers_[0].get(), 10, layout.leaf_width);
+    mpz_ui_pow_ui(powers_[0].get(), 10, static_cast<unsigned long>(layout.leaf_width));
     for (unsigned level = 1; level < layout.levels; ++level)
         mpz_mul(powers_[level].get(), powers_[level - 1].get(), powers_[level - 1].get());
     // The top halving splits among 2 * threads tasks, each one below among half as many.
@@ -114,7 +115,7 @@ PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
     // Each by one division, all at once: the largest takes about as long as
     // the product does, which they run beside.
     pool.parallel_for(first, layout.levels, [this](unsigned level) {
-        const mp_bitcnt_t bits = mpz_sizeinbase(powers_[level].get(), 2);
+        const auto bits = static_cast<mp_bitcnt_t>(mpz_sizeinbase(powers_[level].get(), 2));
         BigInteger scale;
         mpz_setbit(scale.get(), 2 * bits);
         mpz_tdiv_q(inverses_[level].get(), scale.get(), powers_[level].get());

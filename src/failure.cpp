@@ -1,8 +1,11 @@
 #include "failure.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <gmp.h>
 
@@ -43,6 +46,14 @@ void report_write_error(const WriteError& error)
 
 void exit_out_of_memory()
 {
+    // Threads may run out of memory together, and GMP's allocation functions
+    // get no context: this flag is the one piece of process-wide state, so
+    // that one of them reports and the others wait for the end.
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
     report_out_of_memory();
     std::_Exit(failure_status); // no destructors, no other thread's work: nothing is left to write
 }

@@ -110,29 +110,37 @@ TEST(BinaryNonBlocking, OutputToASlowReaderArrivesWhole)
     ChildOptions options;
     options.output_nonblocking = true;
     ChildProcess child(factorial_command(), options);
-    child.write("20000\nn\n"); // its 77338 digits overfill the pipe
-    pause_for(300ms);
-    ASSERT_TRUE(child.communicate("", 30s));
+    // 1.5 million digits overfill the pipe even after the program has
+    // enlarged it to 1 MiB, long before this reader starts.
+    child.write("300000\nn\n");
+    pause_for(1500ms);
+    ASSERT_TRUE(child.communicate("", 60s));
     EXPECT_EQ(child.wait(), 0);
     EXPECT_TRUE(matches_transcript(
-        child.output(), title + prompt + expected::result("20000", factorial_decimal(20000)) + question + farewell));
+        child.output(), title + prompt + expected::result("300000", factorial_decimal(300000)) + question + farewell));
 }
 
 // Too little memory for 1000000!: the results before it are written, then
-// one line says why the program stops. No abort, no core dump.
+// one line says why the program stops. No abort, no core dump. With 8 MiB
+// to spare no thread starts; with 48 MiB a few do (their stacks fit, the
+// digits never do), and whichever thread runs out first ends the program.
 TEST(BinaryMemory, RunningOutEndsCleanlyAfterTheEarlierResults)
 {
     if (address_sanitizer_on)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-    ChildProcess child(factorial_command());
-    ASSERT_TRUE(child.read_until(title + prompt, 30s)); // started, so its own mappings are in place
-    ASSERT_TRUE(child.limit_address_space(long{8} * 1024));
-    ASSERT_TRUE(child.communicate("5\ns\n6\ns\n1000000\ns\n7\nn\n", 60s));
-    EXPECT_EQ(child.wait(), 1);
-    EXPECT_EQ(child.signal(), 0);
-    EXPECT_EQ(child.output(), title + prompt + expected::result("5", "120") + question + prompt +
-                                  expected::result("6", "720") + question + prompt);
-    EXPECT_EQ(child.error_output(), "factorial: memoria insuficiente para calcular el factorial\n");
+    const std::string before_the_large_one = title + prompt + expected::result("5", "120") + question + prompt +
+                                             expected::result("6", "720") + question + prompt;
+    for (const long spare_mib : {8L, 48L}) {
+        ChildProcess child(factorial_command());
+        ASSERT_TRUE(child.read_until(title + prompt, 30s)); // started, so its own mappings are in place
+        ASSERT_TRUE(child.limit_address_space(spare_mib * 1024));
+        ASSERT_TRUE(child.communicate("5\ns\n6\ns\n1000000\ns\n7\nn\n", 60s));
+        EXPECT_EQ(child.wait(), 1) << spare_mib << " MiB";
+        EXPECT_EQ(child.signal(), 0) << spare_mib << " MiB";
+        EXPECT_EQ(child.output(), before_the_large_one) << spare_mib << " MiB";
+        EXPECT_EQ(child.error_output(), "factorial: memoria insuficiente para calcular el factorial\n")
+            << spare_mib << " MiB";
+    }
 }
 
 } // namespace
