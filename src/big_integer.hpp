@@ -9,12 +9,6 @@ public:
     ~BigInteger() { mpz_clear(value_); }
     BigInteger(const BigInteger&) = delete;
     BigInteger& operator=(const BigInteger&) = delete;
-    BigInteger(BigInteger&& other) noexcept : BigInteger() { mpz_swap(value_, other.value_); }
-    BigInteger& operator=(BigInteger&& other) noexcept
-    {
-        mpz_swap(value_, other.value_);
-        return *this;
-    }
     mpz_ptr get() { return value_; }
     [[nodiscard]] mpz_srcptr get() const { return value_; }
 

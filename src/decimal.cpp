@@ -133,10 +133,9 @@ std::string decimal_digits(mpz_srcptr x, const PowersOfTen& powers, ThreadPool& 
 
 std::string decimal_digits(mpz_srcptr x, unsigned threads)
 {
-    const std::size_t width = mpz_sizeinbase(x, 10);
     if (threads <= 1 || mpz_sgn(x) < 0)
         return serial_digits(x);
     ThreadPool pool(threads);
-    const PowersOfTen powers(decimal_layout(width, pool.threads()), pool);
+    const PowersOfTen powers(decimal_layout(mpz_sizeinbase(x, 10), pool.threads()), pool);
     return decimal_digits(x, powers, pool);
 }

@@ -86,7 +86,8 @@ std::string factorial_decimal(unsigned long n, unsigned threads)
     std::optional<PowersOfTen> powers;
     pool.fork_join([&] { mpz_fac_ui(product.get(), n); },
                    [&] { powers.emplace(decimal_layout(width, pool.threads()), pool); });
-    if (mpz_sizeinbase(product.get(), 10) > powers->layout().width())
-        return decimal_digits(product.get(), pool.threads()); // never expected: the bound was too low
+    const std::size_t digits = mpz_sizeinbase(product.get(), 10);
+    if (digits > powers->layout().width())
+        powers.emplace(decimal_layout(digits, pool.threads()), pool); // never expected: the bound was too low
     return decimal_digits(product.get(), *powers, pool);
 }

@@ -35,19 +35,24 @@ std::string error_output_as_lf(ChildProcess& child)
 }
 
 // Output that goes nowhere ends the program at once with status 1 and the
-// system's reason on standard error.
+// system's reason on standard error; so does the answer to --help.
 TEST(BinaryWriteFailure, FullOrClosedOutputEndsWithStatusOneAndTheReason)
 {
     const struct {
         const char* name;
         ChildOptions options;
         const char* reason;
+        const char* argument; // none if null
     } cases[] = {
-        {"full disk", {false, false, false, false, "/dev/full"}, "No space left on device"},
-        {"no standard output", {false, false, false, true, ""}, "Bad file descriptor"},
+        {"full disk", {false, false, false, false, "/dev/full"}, "No space left on device", nullptr},
+        {"no standard output", {false, false, false, true, ""}, "Bad file descriptor", nullptr},
+        {"--help on a full disk", {false, false, false, false, "/dev/full"}, "No space left on device", "--help"},
     };
     for (const auto& c : cases) {
-        ChildProcess child(factorial_command(), c.options);
+        auto command = factorial_command();
+        if (c.argument != nullptr)
+            command.emplace_back(c.argument);
+        ChildProcess child(command, c.options);
         ASSERT_TRUE(child.communicate("5\ns\n6\nn\n", 30s)) << c.name;
         EXPECT_EQ(child.wait(), 1) << c.name;
         EXPECT_EQ(error_output_as_lf(child), write_error + c.reason + "\n") << c.name;

@@ -95,21 +95,6 @@ TEST(BinaryCommandLine, HelpAndVersionAnswerInsteadOfTheDialogue)
     }
 }
 
-// A failed write of the answer is reported like any other.
-TEST(BinaryWriteFailure, HelpOnAFullDiskEndsWithStatusOne)
-{
-    auto command = factorial_command();
-    command.emplace_back("--help");
-    ChildOptions options;
-    options.output_file = "/dev/full";
-    ChildProcess child(command, options);
-    ASSERT_TRUE(child.communicate("", 30s));
-    EXPECT_EQ(child.wait(), 1);
-    std::string errors;
-    ASSERT_TRUE(as_lf(child.error_output(), errors));
-    EXPECT_EQ(errors, "factorial: no se pudo escribir la salida: No space left on device\n");
-}
-
 // Input that stops anywhere, even inside a number or a line end, still gets
 // the farewell and exit status 0, at once.
 TEST(BinaryEndOfInput, InputCutAtEveryByteEndsWithTheFarewell)
