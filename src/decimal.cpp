@@ -36,28 +36,50 @@ constexpr unsigned inverse_tasks = 8;
 // whole steps, and a bound on them turns a fault into an error.
 constexpr int max_corrections = 2;
 
-// high = x / P, low = x % P for 0 <= x < P^2, by Barrett's method: two
-// multiplications with P's inverse, cut up, instead of a division.
-void divide_with_inverse(mpz_ptr high, mpz_ptr low, mpz_srcptr x, mpz_srcptr power, mpz_srcptr inverse, unsigned pieces,
-                         ThreadPool& pool)
+// quotient = y / F, remainder = y % F for 0 <= y < 2^(f + j), F of f bits,
+// by Barrett's method: two multiplications, cut up, with inverse =
+// floor(2^(f + j) / F) instead of a division. The estimate is at most 2
+// too small, whatever j. F is odd, so the inverse has exactly j + 1 bits.
+void divide_with_inverse(mpz_ptr quotient, mpz_ptr remainder, mpz_srcptr y, mpz_srcptr divisor, mpz_srcptr inverse,
+                         unsigned pieces, ThreadPool& pool)
 {
     // Bit counts fit GMP's own type, 32 bits on Windows, far beyond 10^6!.
-    const auto bits = static_cast<mp_bitcnt_t>(mpz_sizeinbase(power, 2));
+    const auto f = static_cast<mp_bitcnt_t>(mpz_sizeinbase(divisor, 2));
+    const auto j = static_cast<mp_bitcnt_t>(mpz_sizeinbase(inverse, 2)) - 1;
     BigInteger top;
     BigInteger estimate;
-    mpz_fdiv_q_2exp(top.get(), x, bits - 1);
+    mpz_fdiv_q_2exp(top.get(), y, f - 1);
     parallel_multiply(estimate.get(), top.get(), inverse, pieces, pool);
-    mpz_fdiv_q_2exp(high, estimate.get(), bits + 1);
-    parallel_multiply(estimate.get(), high, power, pieces, pool);
-    mpz_sub(low, x, estimate.get());
-    for (int step = 0; mpz_cmp(low, power) >= 0; ++step) {
+    mpz_fdiv_q_2exp(quotient, estimate.get(), j + 1);
+    parallel_multiply(estimate.get(), quotient, divisor, pieces, pool);
+    mpz_sub(remainder, y, estimate.get());
+    for (int step = 0; mpz_cmp(remainder, divisor) >= 0; ++step) {
         if (step == max_corrections)
             throw std::logic_error("a quotient from the inverse is more than 2 too small");
-        mpz_sub(low, low, power);
-        mpz_add_ui(high, high, 1);
+        mpz_sub(remainder, remainder, divisor);
+        mpz_add_ui(quotient, quotient, 1);
     }
-    if (mpz_sgn(low) < 0)
+    if (mpz_sgn(remainder) < 0)
         throw std::logic_error("a quotient from the inverse is too large");
+}
+
+// high = x / 10^k, low = x % 10^k for 0 <= x < 10^(2k), through 10^k =
+// 5^k * 2^k: the 2^k is a shift, and 5^k has a third fewer bits to divide by.
+void split_decimal(mpz_ptr high, mpz_ptr low, mpz_srcptr x, const PowersOfTen& powers, unsigned level, unsigned tasks,
+                   ThreadPool& pool)
+{
+    const auto k = static_cast<mp_bitcnt_t>(powers.exponent(level));
+    BigInteger shifted;
+    BigInteger remainder;
+    mpz_fdiv_q_2exp(shifted.get(), x, k);
+    const mpz_srcptr inverse = tasks >= inverse_tasks ? powers.inverse(level) : nullptr;
+    if (inverse != nullptr)
+        divide_with_inverse(high, remainder.get(), shifted.get(), powers.five(level), inverse, tasks / 2, pool);
+    else
+        mpz_tdiv_qr(high, remainder.get(), shifted.get(), powers.five(level));
+    mpz_fdiv_r_2exp(low, x, k);
+    mpz_mul_2exp(remainder.get(), remainder.get(), k);
+    mpz_add(low, low, remainder.get());
 }
 
 // x < 10^(leaf_width << level) into its slot at `out`, with the slot's
@@ -75,11 +97,7 @@ void write_slot(mpz_srcptr x, char* out, const PowersOfTen& powers, unsigned lev
     }
     BigInteger high;
     BigInteger low;
-    const mpz_srcptr inverse = tasks >= inverse_tasks ? powers.inverse(level - 1) : nullptr;
-    if (inverse != nullptr)
-        divide_with_inverse(high.get(), low.get(), x, powers[level - 1], inverse, tasks / 2, pool);
-    else
-        mpz_tdiv_qr(high.get(), low.get(), x, powers[level - 1]);
+    split_decimal(high.get(), low.get(), x, powers, level - 1, tasks, pool);
     pool.fork_join([&] { write_slot(high.get(), out, powers, level - 1, tasks / 2, pool); },
                    [&] { write_slot(low.get(), out + width / 2, powers, level - 1, tasks - tasks / 2, pool); });
 }
@@ -97,15 +115,15 @@ DecimalLayout decimal_layout(std::size_t width, unsigned threads)
 }
 
 PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
-    : layout_(layout), powers_(layout.levels), inverses_(layout.levels)
+    : layout_(layout), fives_(layout.levels), inverses_(layout.levels)
 {
     if (layout.levels == 0)
         return;
     // Squared by GMP alone: cut into pieces, a square loses what makes it
     // cheaper than a product.
-    mpz_ui_pow_ui(powers_[0].get(), 10, static_cast<unsigned long>(layout.leaf_width));
+    mpz_ui_pow_ui(fives_[0].get(), 5, static_cast<unsigned long>(layout.leaf_width));
     for (unsigned level = 1; level < layout.levels; ++level)
-        mpz_mul(powers_[level].get(), powers_[level - 1].get(), powers_[level - 1].get());
+        mpz_mul(fives_[level].get(), fives_[level - 1].get(), fives_[level - 1].get());
     // The top halving splits among 2 * threads tasks, each one below among half as many.
     unsigned first = layout.levels;
     for (unsigned tasks = 2 * pool.threads(); first > 0 && tasks >= inverse_tasks; tasks /= 2)
@@ -113,12 +131,13 @@ PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
     if (first == layout.levels)
         return;
     // Each by one division, all at once: the largest takes about as long as
-    // the product does, which they run beside.
+    // the product does, which they run beside. A halving at `level` divides
+    // x >> k < 5^(2k) * 2^k < 2^(2f + k), for k = exponent(level) and 5^k of f bits.
     pool.parallel_for(first, layout.levels, [this](unsigned level) {
-        const auto bits = static_cast<mp_bitcnt_t>(mpz_sizeinbase(powers_[level].get(), 2));
+        const auto f = static_cast<mp_bitcnt_t>(mpz_sizeinbase(fives_[level].get(), 2));
         BigInteger scale;
-        mpz_setbit(scale.get(), 2 * bits);
-        mpz_tdiv_q(inverses_[level].get(), scale.get(), powers_[level].get());
+        mpz_setbit(scale.get(), 2 * f + static_cast<mp_bitcnt_t>(exponent(level)));
+        mpz_tdiv_q(inverses_[level].get(), scale.get(), fives_[level].get());
     });
 }
 

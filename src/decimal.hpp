@@ -23,15 +23,17 @@ struct DecimalLayout {
 // and more mean 4 slots and more.
 DecimalLayout decimal_layout(std::size_t width, unsigned threads);
 
-// 10^(leaf_width << i) for every halving i of a layout and, for the
-// halvings near the top that one core would take long over, what dividing
-// by it with multiplications alone needs: its inverse, floor(2^(2k) / P)
-// for P of k bits, formed once instead of inside every division.
+// What cutting at 10^k for k = leaf_width << i takes, for every halving i
+// of a layout: 5^k, the rest of 10^k being a shift, and for the halvings
+// near the top that one core would take long over, what dividing by 5^k
+// with multiplications alone needs: its inverse, formed once instead of
+// inside every division.
 class PowersOfTen {
 public:
     PowersOfTen(const DecimalLayout& layout, ThreadPool& pool);
     [[nodiscard]] const DecimalLayout& layout() const { return layout_; }
-    [[nodiscard]] mpz_srcptr operator[](unsigned level) const { return powers_[level].get(); }
+    [[nodiscard]] std::size_t exponent(unsigned level) const { return layout_.leaf_width << level; }
+    [[nodiscard]] mpz_srcptr five(unsigned level) const { return fives_[level].get(); }
     // Null where no inverse was formed.
     [[nodiscard]] mpz_srcptr inverse(unsigned level) const
     {
@@ -40,7 +42,7 @@ public:
 
 private:
     DecimalLayout layout_;
-    std::vector<BigInteger> powers_;
+    std::vector<BigInteger> fives_;
     std::vector<BigInteger> inverses_;
 };
 

@@ -137,18 +137,27 @@ TEST(ParallelMultiply, MatchesOneMultiplication)
     for (const auto& shape : shapes) {
         random.number(a.get(), shape.a_digits);
         random.number(b.get(), shape.b_digits);
-        mpz_mul(expected.get(), a.get(), b.get());
-        for (const unsigned pieces : {1U, 2U, 4U, 9U, 16U}) {
-            ThreadPool pool(pieces);
-            parallel_multiply(product.get(), a.get(), b.get(), pieces, pool);
-            EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0)
-                << shape.a_digits << " x " << shape.b_digits << " digits in " << pieces << " pieces";
+        for (const int sign : {1, -1}) {
+            if (sign < 0)
+                mpz_neg(a.get(), a.get());
+            mpz_mul(expected.get(), a.get(), b.get());
+            // Square and other counts, so that the operands are cut into
+            // as many runs each, or into different numbers of runs.
+            for (const unsigned pieces : {1U, 2U, 4U, 6U, 9U, 15U, 16U}) {
+                ThreadPool pool(pieces);
+                parallel_multiply(product.get(), a.get(), b.get(), pieces, pool);
+                EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0)
+                    << (sign < 0 ? "-" : "") << shape.a_digits << " x " << shape.b_digits << " digits in " << pieces
+                    << " pieces";
+            }
         }
     }
     mpz_set_ui(a.get(), 0);
     ThreadPool pool(9);
     parallel_multiply(product.get(), a.get(), b.get(), 9, pool);
     EXPECT_EQ(mpz_sgn(product.get()), 0);
+    parallel_multiply(product.get(), a.get(), a.get(), 9, pool);
+    EXPECT_EQ(mpz_sgn(product.get()), 0) << "0 x 0";
 }
 
 } // namespace
