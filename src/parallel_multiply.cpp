@@ -14,10 +14,11 @@ void bit_run(mpz_ptr run, mpz_srcptr x, mp_bitcnt_t from, mp_bitcnt_t count)
     mpz_fdiv_r_2exp(run, run, count);
 }
 
-// How both operands are cut: into runs of one length, and every pair
-// multiplied on its own. Cutting one alone would leave each product nearly
-// as costly as the whole, since GMP cuts an unbalanced product into
-// balanced ones.
+// How the operands are cut: into runs of one length, and every pair
+// multiplied on its own. Operands of like size are both cut: cutting one
+// alone would leave each product nearly as costly as the whole, since GMP
+// cuts an unbalanced product into balanced ones. A much shorter operand
+// stays whole while the longer one is cut to about its length.
 struct Cut {
     std::size_t run; // limbs
     unsigned a_runs;
