@@ -64,7 +64,7 @@ void divide_with_inverse(mpz_ptr quotient, mpz_ptr remainder, mpz_srcptr y, mpz_
 }
 
 // high = x / 10^k, low = x % 10^k for 0 <= x < 10^(2k), through 10^k =
-// 5^k * 2^k: the 2^k is a shift, and 5^k has a third fewer bits to divide by.
+// 5^k * 2^k: the 2^k is a shift, and 5^k has 30 % fewer bits to divide by.
 void split_decimal(mpz_ptr high, mpz_ptr low, mpz_srcptr x, const PowersOfTen& powers, unsigned level, unsigned tasks,
                    ThreadPool& pool)
 {
