@@ -13,15 +13,18 @@ constexpr std::string_view help =
     "n\xC3\xBAmero de la entrada est\xC3\xA1ndar, escribe \"n! = valor\" y pregunta si desea\n"
     "continuar (S/N). Una respuesta que empieza por n o N termina.\n"
     "\n"
-    "Admite n\xC3\xBAmeros de 0 a 1000000; un n\xC3\xBAmero negativo da 1, y uno mayor\n"
-    "recibe un aviso en lugar del resultado. Cualquier otro argumento se ignora.\n"
+    "Admite n\xC3\xBAmeros de 0 a 1000000; un n\xC3\xBAmero negativo da 1 (el producto\n"
+    "vac\xC3\xADo). Uno mayor que 1000000, o fuera del rango de 32 bits con signo\n"
+    "(menor que -2147483648), recibe un aviso en lugar del resultado.\n"
+    "Cualquier otro argumento se ignora.\n"
     "\n"
     "  --help     muestra esta ayuda y termina\n"
     "  --version  muestra la versi\xC3\xB3n y termina\n"
     "\n"
     "Estado de salida:\n"
     "  0  el di\xC3\xA1logo termin\xC3\xB3 (respuesta n o N, o fin de la entrada)\n"
-    "  1  no se pudo escribir la salida, o no hubo memoria suficiente\n";
+    "  1  no se pudo escribir la salida, no hubo memoria suficiente o hubo un\n"
+    "     error interno\n";
 
 constexpr std::string_view version = "factorial " FACTORIAL_VERSION "\n";
 

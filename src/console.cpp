@@ -36,7 +36,13 @@ long write_some(int fd, const char* bytes, Count size)
 }
 // The CRT's descriptors have nothing to wait on; a short pause keeps a retry from spinning.
 void wait_for_input() { Sleep(1); }
-void wait_for_output() { Sleep(1); }
+void wait_for_output(int /*fd*/) { Sleep(1); }
+// CLS into a file or a pipe writes a form feed there instead of clearing anything.
+bool output_is_terminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
 #else
 using Count = std::size_t;
 constexpr std::size_t max_chunk = SSIZE_MAX;
@@ -52,12 +58,37 @@ void wait_until_ready(int fd, short events)
     (void)poll(&ready, 1, -1);
 }
 void wait_for_input() { wait_until_ready(STDIN_FILENO, POLLIN); }
-void wait_for_output() { wait_until_ready(STDOUT_FILENO, POLLOUT); }
+void wait_for_output(int fd) { wait_until_ready(fd, POLLOUT); }
+// A terminal that understands the clear-screen sequence; pipes, files and
+// dumb terminals get the dialogue alone.
+bool output_is_terminal()
+{
+    const char* term = std::getenv("TERM");
+    return isatty(STDOUT_FILENO) == 1 && (term == nullptr || std::strcmp(term, "dumb") != 0);
+}
 #endif
 
 Count chunk(std::size_t size) { return static_cast<Count>(std::min(size, max_chunk)); }
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Every byte to `fd`, EAGAIN waited out; 0, or the errno of the failure. A
+// write that makes no progress is a failure too.
+int write_all(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const long put = write_some(fd, bytes, chunk(size));
+        if (put > 0) {
+            bytes += put;
+            size -= static_cast<std::size_t>(put);
+        } else if (put < 0 && would_block(errno)) {
+            wait_for_output(fd);
+        } else if (put == 0 || errno != EINTR) {
+            return put == 0 ? EIO : errno;
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -75,19 +106,16 @@ void use_utf8_console()
 void prepare_console()
 {
     use_utf8_console();
+    if (!output_is_terminal())
+        return;
 #ifdef _WIN32
     std::system("cls");
 #else
-    // The screen is cleared with an escape sequence, and only on a terminal
-    // that understands it, so pipes and files get the dialogue alone.
-    const char* term = std::getenv("TERM");
-    if (isatty(STDOUT_FILENO) == 1 && (term == nullptr || std::strcmp(term, "dumb") != 0)) {
-        static constexpr char clear[] = "\x1b[H\x1b[2J\x1b[3J";
-        try {
-            StandardOutput().write(clear, sizeof clear - 1);
-        } catch (const WriteError&) {
-            // Not reported here: the title's write fails the same way and says so.
-        }
+    static constexpr char clear[] = "\x1b[H\x1b[2J\x1b[3J";
+    try {
+        StandardOutput().write(clear, sizeof clear - 1);
+    } catch (const WriteError&) {
+        // Not reported here: the title's write fails the same way and says so.
     }
 #endif
 }
@@ -117,29 +145,15 @@ std::size_t StandardInput::read(char* buffer, std::size_t capacity)
 
 void StandardOutput::write(const char* bytes, std::size_t size)
 {
-    while (size > 0) {
-        const long put = write_some(1, bytes, chunk(size));
-        if (put > 0) {
-            bytes += put;
-            size -= static_cast<std::size_t>(put);
-        } else if (put < 0 && would_block(errno)) {
-            wait_for_output();
-        } else if (put == 0 || errno != EINTR) {
-            throw WriteError(put == 0 ? EIO : errno); // a write that makes no progress is a failure too
-        }
-    }
+    const int error = write_all(1, bytes, size);
+    if (error != 0)
+        throw WriteError(error);
 }
 
 void write_error_line(std::string_view line)
 {
     // Standard error is the last resort: if it fails too, there is no one left to tell.
-    while (!line.empty()) {
-        const long put = write_some(2, line.data(), chunk(line.size()));
-        if (put <= 0 && (put == 0 || errno != EINTR))
-            return;
-        if (put > 0)
-            line.remove_prefix(static_cast<std::size_t>(put));
-    }
+    (void)write_all(2, line.data(), line.size());
 }
 
 unsigned available_cpus()

@@ -1,7 +1,6 @@
 #include "dialogue.hpp"
 
 #include <charconv>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -80,8 +79,10 @@ void run_dialogue(Source& source, Sink& sink)
     out.put(title);
     try {
         run_turns(in, out);
-    } catch (const std::bad_alloc&) {
-        out.flush(); // the results computed so far are not lost
+    } catch (const WriteError&) {
+        throw; // the sink has failed: nothing more can go out
+    } catch (...) {
+        out.flush(); // out of memory, or a fault of our own: the results computed so far are not lost
         throw;
     }
     out.put(farewell);

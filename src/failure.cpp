@@ -44,6 +44,11 @@ void report_write_error(const WriteError& error)
     write_error_line("factorial: no se pudo escribir la salida: " + error.code().message() + "\n");
 }
 
+void report_internal_error(std::string_view what)
+{
+    write_error_line("factorial: error interno: " + std::string(what) + "\n");
+}
+
 void exit_out_of_memory()
 {
     // Threads may run out of memory together, and GMP's allocation functions

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "stream.hpp"
 
 // How the program ends when it cannot go on: one line on standard error and
@@ -13,6 +15,8 @@ void install_gmp_memory_functions();
 
 void report_out_of_memory();
 void report_write_error(const WriteError& error);
+// A consistency check of the program's own failed: "factorial: error interno: WHAT".
+void report_internal_error(std::string_view what);
 
 // Reports and ends the process at once, from any thread.
 [[noreturn]] void exit_out_of_memory();

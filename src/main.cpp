@@ -1,3 +1,4 @@
+#include <exception>
 #include <new>
 #include <string_view>
 
@@ -8,8 +9,8 @@
 
 namespace {
 
-// Output that cannot be written, or memory that runs out, ends the program
-// with one line on standard error and status 1.
+// Output that cannot be written, memory that runs out, or a fault of the
+// program's own ends it with one line on standard error and status 1.
 template <typename Work> int reporting_failures(Work work)
 {
     try {
@@ -19,6 +20,12 @@ template <typename Work> int reporting_failures(Work work)
         return failure_status;
     } catch (const std::bad_alloc&) {
         report_out_of_memory();
+        return failure_status;
+    } catch (const std::exception& error) {
+        report_internal_error(error.what());
+        return failure_status;
+    } catch (...) {
+        report_internal_error("excepci\xC3\xB3n desconocida");
         return failure_status;
     }
     return 0;

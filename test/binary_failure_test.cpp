@@ -1,5 +1,6 @@
 // The built program when its surroundings fail it: output that cannot be
 // written, non-blocking streams, too little memory. Real processes, real pipes.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <poll.h>
 
 #include "child_process.hpp"
+#include "console.hpp"
 #include "factorial.hpp"
 #include "line_ends.hpp"
 #include "sanitizers.hpp"
@@ -27,6 +29,20 @@ const std::string write_error = "factorial: no se pudo escribir la salida: ";
 
 void pause_for(std::chrono::milliseconds time) { poll(nullptr, 0, static_cast<int>(time.count())); }
 
+ChildOptions output_on(const char* file)
+{
+    ChildOptions options;
+    options.output_file = file;
+    return options;
+}
+
+ChildOptions output_closed()
+{
+    ChildOptions options;
+    options.output_closed = true;
+    return options;
+}
+
 std::string error_output_as_lf(ChildProcess& child)
 {
     std::string lf;
@@ -44,9 +60,9 @@ TEST(BinaryWriteFailure, FullOrClosedOutputEndsWithStatusOneAndTheReason)
         const char* reason;
         const char* argument; // none if null
     } cases[] = {
-        {"full disk", {false, false, false, false, "/dev/full"}, "No space left on device", nullptr},
-        {"no standard output", {false, false, false, true, ""}, "Bad file descriptor", nullptr},
-        {"--help on a full disk", {false, false, false, false, "/dev/full"}, "No space left on device", "--help"},
+        {"full disk", output_on("/dev/full"), "No space left on device", nullptr},
+        {"no standard output", output_closed(), "Bad file descriptor", nullptr},
+        {"--help on a full disk", output_on("/dev/full"), "No space left on device", "--help"},
     };
     for (const auto& c : cases) {
         auto command = factorial_command();
@@ -57,6 +73,24 @@ TEST(BinaryWriteFailure, FullOrClosedOutputEndsWithStatusOneAndTheReason)
         EXPECT_EQ(child.wait(), 1) << c.name;
         EXPECT_EQ(error_output_as_lf(child), write_error + c.reason + "\n") << c.name;
     }
+}
+
+// A consistency check that fails (here because GMP is given a wrong
+// division) ends the program like any other failure: the results before it
+// are written, then one line names the fault, and the status is 1, not an
+// abort. The check is on the threaded path, which needs two CPUs.
+TEST(BinaryInternalError, AFailedCheckEndsWithStatusOneAndTheReason)
+{
+    if (available_cpus() < 2)
+        GTEST_SKIP() << "one CPU: the threaded path and its checks are not taken";
+    ChildOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + FACTORIAL_WRONG_DIVISION_SHIM};
+    ChildProcess child(factorial_command(), options);
+    ASSERT_TRUE(child.communicate("5\ns\n200000\ns\n7\nn\n", 60s));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.signal(), 0);
+    EXPECT_EQ(child.output(), title + prompt + expected::result("5", "120") + question + prompt);
+    EXPECT_EQ(child.error_output(), "factorial: error interno: a decimal slot is too narrow for its number\n");
 }
 
 // The reader goes away while the program waits at the question; the next
@@ -123,6 +157,23 @@ TEST(BinaryNonBlocking, OutputToASlowReaderArrivesWhole)
     EXPECT_EQ(child.wait(), 0);
     EXPECT_TRUE(matches_transcript(
         child.output(), title + prompt + expected::result("300000", factorial_decimal(300000)) + question + farewell));
+}
+
+// The line that explains a failure must arrive even when standard error is
+// non-blocking and its pipe full: it waits there, as output does.
+TEST(BinaryNonBlocking, TheErrorLineWaitsForAFullStandardError)
+{
+    ChildOptions options = output_on("/dev/full");
+    options.error_full = true;
+    ChildProcess child(factorial_command(), options);
+    ASSERT_TRUE(child.communicate("5\nn\n", 30s));
+    ASSERT_GT(child.error_filling(), 0U);
+    // Time to find the pipe full, and to give up on it if it does; then drain it.
+    (void)child.wait_for_exit(1s);
+    const std::string& errors = child.error_output();
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(errors.find_first_not_of('#'), child.error_filling()) << "the filling is not all there";
+    EXPECT_EQ(errors.substr(std::min(child.error_filling(), errors.size())), write_error + "No space left on device\n");
 }
 
 // Too little memory for 1000000!: the results before it are written, then

@@ -78,6 +78,7 @@ TEST(BinaryCommandLine, HelpAndVersionAnswerInsteadOfTheDialogue)
         {{"--version"}, "factorial " FACTORIAL_VERSION "\n", "", true},
         {{"7", "--version", "--help"}, "factorial " FACTORIAL_VERSION "\n", "", true},
         {{"--help"}, "Uso: factorial [--help | --version]\n", "de 0 a 1000000", false},
+        {{"--help"}, "Uso: factorial", "fuera del rango de 32 bits con signo\n(menor que -2147483648)", false},
         {{"x", "--help", "--version"}, "Uso: factorial", "Estado de salida:\n  0 ", false},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -45,6 +46,28 @@ void set_signals(posix_spawnattr_t& attributes, bool sigpipe_ignored)
 
 void make_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// Writes to a non-blocking pipe until it holds no more; returns how much went in.
+std::size_t fill(int fd)
+{
+    const std::string block(4096, '#');
+    std::size_t filled = 0;
+    for (ssize_t put = 0; (put = ::write(fd, block.data(), block.size())) > 0;)
+        filled += static_cast<std::size_t>(put);
+    return filled;
+}
+
+// Ours with `extra` added, as execve takes them.
+std::vector<char*> environment_with(const std::vector<std::string>& extra)
+{
+    std::vector<char*> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        entries.push_back(*entry);
+    std::transform(extra.begin(), extra.end(), std::back_inserter(entries),
+                   [](const std::string& entry) { return const_cast<char*>(entry.c_str()); });
+    entries.push_back(nullptr);
+    return entries;
+}
+
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options)
@@ -61,6 +84,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
         make_nonblocking(in[0]);
     if (options.output_nonblocking)
         make_nonblocking(out[1]);
+    if (options.error_full) {
+        make_nonblocking(err[1]);
+        error_filling_ = fill(err[1]);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
@@ -77,7 +104,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     std::vector<char*> args(argv.size() + 1, nullptr);
     std::transform(argv.begin(), argv.end(), args.begin(),
                    [](const std::string& a) { return const_cast<char*>(a.c_str()); });
-    const int failed = posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), environ);
+    std::vector<char*> environment = environment_with(options.environment);
+    const int failed = posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(in[0]);

@@ -10,11 +10,13 @@
 // How the child's standard streams and signals are set up; the defaults are
 // what a shell gives a command in a pipeline.
 struct ChildOptions {
-    bool input_nonblocking = false;  // O_NONBLOCK on the child's end of the input pipe
-    bool output_nonblocking = false; // the same on its end of the output pipe
-    bool sigpipe_ignored = false;    // as after `trap '' PIPE` in the calling shell
-    bool output_closed = false;      // standard output not open at all
-    std::string output_file;         // standard output on this file instead of a pipe
+    bool input_nonblocking = false;       // O_NONBLOCK on the child's end of the input pipe
+    bool output_nonblocking = false;      // the same on its end of the output pipe
+    bool sigpipe_ignored = false;         // as after `trap '' PIPE` in the calling shell
+    bool output_closed = false;           // standard output not open at all
+    std::string output_file;              // standard output on this file instead of a pipe
+    bool error_full = false;              // standard error non-blocking, its pipe already full
+    std::vector<std::string> environment; // NAME=value entries added to ours
 };
 
 // A program started with its standard input, output and error on pipes of ours.
@@ -46,7 +48,9 @@ public:
 
     [[nodiscard]] const std::string& output() const { return output_; }
     // What the child wrote on standard error; complete once it has ended.
+    // With error_full, it follows the filling: that many '#' bytes.
     const std::string& error_output();
+    [[nodiscard]] std::size_t error_filling() const { return error_filling_; }
 
 private:
     bool read_available();
@@ -59,6 +63,7 @@ private:
     int signal_ = 0;
     std::string output_;
     std::string error_output_;
+    std::size_t error_filling_ = 0;
 };
 
 // The command that starts the program under test: FACTORIAL_COMMAND

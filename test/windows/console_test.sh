@@ -10,8 +10,10 @@ codepages=$(winepath -w "$2")
 source "$(dirname "$0")/../tmux_helpers.sh"
 
 # Old text in the console and another code page first, so that clearing the
-# screen and setting the code pages can both be seen.
-start_session "wine cmd /c 'echo BASURA & echo BASURA & chcp 437 & $program & $codepages'"
+# screen and setting the code pages can both be seen. wine's process trace
+# shows the program's cls: in a console it is run (and into a file it is not,
+# which redirect_test.sh checks with the same trace).
+start_session "WINEDEBUG=+process wine cmd /c 'echo BASURA & echo BASURA & chcp 437 & $program & $codepages' 2>'$work/trace'"
 
 # wine's console leaves a trailing blank unpainted: the prompts end at their last mark.
 wait_for 'Introduce un número:$' 60
@@ -25,5 +27,6 @@ wait_for '^code pages: ' 30
 status=$(exit_status) # the console has ended, so its last line is complete
 [ "$status" = 0 ] || fail "the console did not end with status 0 (status: '$status')"
 screen | grep -qE '^code pages: 65001 65001 *$' || fail "the console's code pages are not both 65001 after the program"
+grep -qi 'cmd\.exe.*/c cls' "$work/trace" || fail "the program did not start cmd.exe to clear the console"
 check_session
 echo "windows_console: passed"
