@@ -43,7 +43,8 @@ else()
 numbers up to 1000000, then answers whether to go on (S/N). The dialogue is
 in Spanish; numbers are computed with GMP.")
   # Debian compresses manual pages and changelogs; a plain install keeps them as they are.
-  set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/compress_for_debian.cmake")
+  set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/check_deb_tools.cmake"
+                              "${PROJECT_SOURCE_DIR}/cmake/compress_for_debian.cmake")
 endif()
 
 set(CPACK_PACKAGE_NAME factorial)

@@ -7,6 +7,8 @@
 # Run as root: it installs the .deb for a moment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/steps.sh
+source scripts/steps.sh
 
 linux=$1 windows=$2
 work=$(mktemp -d)
@@ -71,6 +73,9 @@ for file in factorial.exe LEEME.txt LICENSE.txt COPYING.LESSERv3.txt COPYINGv3.t
 done
 grep -qv $'\r$' "$folder/LEEME.txt" && fail "LEEME.txt has a line end without CR"
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+# wine without its 32-bit half says, while it makes a prefix, that it found
+# no 32-bit rundll32: true, and harmless for a 64-bit program, so into the log.
+step wine-prefix "making a wine prefix" wine cmd /c exit
 check_dialogue "$folder/factorial.exe" crlf wine
 [ "$(wine "$folder/factorial.exe" --version | tr -d '\r')" = "factorial $version" ] || fail "the exe's --version does not say $version"
 wineserver -k 2>/dev/null || true

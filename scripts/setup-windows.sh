@@ -10,24 +10,21 @@
 # has no source entries, it adds deb-src entries (files named src-* in
 # /etc/apt/sources.list.d/) copied from the binary ones, for `apt-get source`.
 #
-# Prints the GMP prefix on its last line. Run as root (it installs packages).
+# One line per step on standard error; each step's own output goes to
+# build/logs/. Run as root (it installs packages).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+cd "$(dirname "$0")/.."
+# shellcheck source=scripts/steps.sh
+source scripts/steps.sh
 
 cache=${FACTORIAL_CACHE:-$HOME/.cache/factorial}
 prefix="$cache/gmp-x86_64-w64-mingw32-ucrt-fat"
 specs="$cache/ucrt-posix.specs"
 host=x86_64-w64-mingw32
 
-log() { echo "setup-windows: $*" >&2; }
-
 # Source entries mirror the machine's own binary entries (same URIs, suites
 # and components), so no archive is named here.
-enable_sources() {
-    if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-        return 0
-    fi
-    log "adding deb-src entries derived from the apt sources"
+add_source_entries() {
     local file
     for file in /etc/apt/sources.list.d/*.sources; do
         [ -e "$file" ] || continue
@@ -37,42 +34,54 @@ enable_sources() {
         [ -e "$file" ] || continue
         sed -nE 's/^deb (.*)/deb-src \1/p' "$file" >"/etc/apt/sources.list.d/src-$(basename "$file")"
     done
-    apt-get update -q >&2
+    apt-get update -q
+}
+
+# Into $1, which apt's own download user must be able to write: apt fetches
+# as _apt, and complains (then downloads as root) where it cannot.
+fetch_gmp_source() {
+    if id _apt >/dev/null 2>&1; then
+        chown _apt "$1"
+    fi
+    (cd "$1" && apt-get source --download-only -q gmp && dpkg-source -x --no-check ./gmp_*.dsc src)
 }
 
 build_gmp() {
-    local work
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' RETURN
-    enable_sources
-    log "fetching and unpacking GMP's source package"
-    (cd "$work" && apt-get source --download-only -q gmp >&2 && dpkg-source -x --no-check ./gmp_*.dsc src >&2)
-    cd "$work/src"
+    cd "$1"
     # Debian's tarball has no doc/ and its patches drop doc/ from the build,
     # but the stock configure still wants the makefile's input there.
     mkdir -p doc
     [ -e doc/Makefile.in ] || printf 'all:\ninstall:\ncheck:\nclean:\ndistclean:\n' >doc/Makefile.in
-    log "building GMP for $host (a few minutes)"
     # --enable-fat: code for every x86-64 CPU, chosen at run time, instead of
     # the generic (K8) code a cross-build would otherwise get.
     ./configure --host="$host" --prefix="$prefix" --enable-static --disable-shared --enable-fat \
-        CC="$host-gcc-posix -specs=$specs -D_UCRT" CC_FOR_BUILD=gcc >&2
-    make -j"$(nproc)" >&2
-    make install >&2
+        CC="$host-gcc-posix -specs=$specs -D_UCRT" CC_FOR_BUILD=gcc
+    make -j"$(nproc)"
+    make install
     # The Windows zip carries GMP's licence texts, since the exe links it in.
     mkdir -p "$prefix/share/licenses/gmp"
     cp COPYING.LESSERv3 COPYINGv3 COPYINGv2 "$prefix/share/licenses/gmp/"
 }
 
-"$here/install-missing.sh" g++-mingw-w64-x86-64 wine wine64 m4 make dpkg-dev xz-utils tmux
-mkdir -p "$cache"
-if [ ! -f "$specs" ]; then
+write_specs() {
+    mkdir -p "$cache"
     "$host-gcc-posix" -dumpspecs | sed 's/-lmsvcrt/-lucrt/g' >"$specs.new"
     mv "$specs.new" "$specs"
+}
+
+install_missing windows-packages g++-mingw-w64-x86-64 wine wine64 m4 make dpkg-dev xz-utils tmux
+if [ ! -f "$specs" ]; then
+    step windows-specs "writing compiler specs that link the Universal CRT ($specs)" write_specs
 fi
 if [ -f "$prefix/lib/libgmp.a" ] && [ -f "$prefix/include/gmp.h" ] && [ -f "$prefix/share/licenses/gmp/COPYINGv2" ]; then
-    log "GMP for $host is cached in $prefix"
-else
-    build_gmp
+    say "info: GMP for $host is cached in $prefix"
+    exit 0
 fi
-echo "$prefix"
+if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    step apt-sources "adding deb-src entries (/etc/apt/sources.list.d/src-*) and updating apt's lists" add_source_entries
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+step gmp-source "fetching GMP's source package (apt-get source gmp)" fetch_gmp_source "$work"
+step gmp-build "building GMP for $host into $prefix (a minute or more)" build_gmp "$work/src"
+took "Windows tools ready"

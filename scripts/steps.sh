@@ -1,0 +1,60 @@
+# shellcheck shell=bash
+# Sourced by the scripts a person runs, from the clone's root: one line on
+# standard error per step, the step's own output in build/logs/STEP.log,
+# and, when a step fails, that log's last 30 lines and the step's status.
+
+me=$(basename "$0" .sh)
+logs="$PWD/build/logs"
+started=$SECONDS
+
+say() { printf '%s: %s\n' "$me" "$*" >&2; }
+
+err() {
+    say "error: $*"
+    exit 1
+}
+
+# Runs what follows quietly, as the step NAME, described by WHAT. In a
+# subshell of its own with errexit on: under `cmd || ...`, bash would ignore
+# errexit inside a function, and a failed command in it would go unnoticed.
+step() {
+    local name=$1 what=$2 status
+    shift 2
+    mkdir -p "$logs"
+    say "info: $what"
+    set +e
+    (
+        set -e
+        "$@"
+    ) >"$logs/$name.log" 2>&1 </dev/null
+    status=$?
+    set -e
+    if [ "$status" -ne 0 ]; then
+        tail -n 30 "$logs/$name.log" >&2
+        say "error: $what: failed with status $status (whole log: $logs/$name.log)"
+        exit "$status"
+    fi
+}
+
+# Says how long the script took.
+took() { say "info: $1 in $((SECONDS - started)) s"; }
+
+apt_install() {
+    apt-get update -q &&
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$@"
+}
+
+# Installs whichever of the named Debian packages are missing, as one step
+# named NAME; nothing, and no root needed, when all are there.
+install_missing() {
+    local name=$1 package missing=()
+    shift
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        err "these packages are missing: ${missing[*]}; as root, run: apt-get install ${missing[*]}"
+    fi
+    step "$name" "installing ${missing[*]}" apt_install "${missing[@]}"
+}
