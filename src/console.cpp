@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
-#include <clocale>
 #include <io.h>
 #include <windows.h>
 #else
@@ -15,6 +15,8 @@
 #include <poll.h>
 #include <sched.h>
 #include <unistd.h>
+
+#include "line_editor.hpp"
 #endif
 
 namespace {
@@ -118,6 +120,23 @@ void prepare_console()
         // Not reported here: the title's write fails the same way and says so.
     }
 #endif
+}
+
+void with_standard_streams(void (*work)(Source&, Sink&))
+{
+    StandardOutput output;
+#ifndef _WIN32
+    // The Windows console edits lines and keeps their history itself. libedit
+    // decodes the prompt by the locale's character set, and in the C locale
+    // it crashes on the prompt's accents: without UTF-8, no line editor.
+    if (isatty(STDIN_FILENO) == 1 && output_is_terminal() && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
+        LineEditor editor(output);
+        work(editor, editor);
+        return;
+    }
+#endif
+    StandardInput input;
+    work(input, output);
 }
 
 StandardOutput::StandardOutput()

@@ -28,7 +28,11 @@ public:
     void write(const char* bytes, std::size_t size) override;
 };
 
-// `line` (ending in "\n") on standard error, as far as it can be written.
+// Runs `work` on standard input and output: at a Linux terminal through the
+// line editor (editing keys, history), everywhere else as plain byte streams.
+void with_standard_streams(void (*work)(Source&, Sink&));
+
+// `line` (ending in "\n") on standard error, waiting while it is full.
 void write_error_line(std::string_view line);
 
 // How many CPUs this process may run on (its affinity, so that taskset and

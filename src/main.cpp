@@ -42,9 +42,5 @@ int main(int argc, char* argv[])
     }
     prepare_console();
     install_gmp_memory_functions();
-    return reporting_failures([] {
-        StandardInput input;
-        StandardOutput output;
-        run_dialogue(input, output);
-    });
+    return reporting_failures([] { with_standard_streams(run_dialogue); });
 }

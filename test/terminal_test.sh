@@ -6,6 +6,9 @@ set -euo pipefail
 binary=$1
 # shellcheck source=test/tmux_helpers.sh
 source "$(dirname "$0")/tmux_helpers.sh"
+# A home of our own: no ~/.editrc of this machine's changes the keys.
+mkdir -p "$work/home"
+export HOME="$work/home"
 
 # Old text on the screen first, so that clearing it can be seen.
 start_session "printf 'BASURA\nBASURA\n'; '$binary'"

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Line editing at a real terminal (tmux on a private socket): editing keys,
+# one history per prompt, Ctrl-D, Ctrl-Z and fg, and the terminal's settings
+# (stty -g) as they were found, whichever way the program ends.
+# Usage: line_editing_test.sh path/to/factorial
+set -euo pipefail
+
+binary=$1
+# shellcheck source=test/tmux_helpers.sh
+source "$(dirname "$0")/tmux_helpers.sh"
+# A home of our own: no ~/.editrc of this machine's changes the keys.
+mkdir -p "$work/home"
+export HOME="$work/home"
+
+prompt='Introduce un número: $'
+question='¿Desea continuar(S/N)? $'
+
+# Runs the program in session "t" under a shell that records the terminal's
+# settings before and after it, and its exit status. The shell outlives the
+# signals that end the program (Ctrl-C reaches the whole process group, and
+# libedit passes a signal on to the group once it has put the terminal
+# back) by catching them, not ignoring them, so that the program still gets
+# them at their defaults.
+run() {
+    tm kill-session -t t 2>/dev/null || true
+    rm -f "$work/before" "$work/after" "$work/status"
+    tm new-session -d -s t -x 250 -y 50 \
+        "stty -g >'$work/before'; trap : INT TERM HUP; '$binary'; echo \$? >'$work/status'; stty -g >'$work/after'; sleep 600"
+    wait_for "$prompt"
+}
+
+program_pid() {
+    local shell
+    shell=$(tm display -p -t t '#{pane_pid}')
+    pgrep -P "$shell" -f "$binary"
+}
+
+# $1 names the way the program ended, $2 the exit status it must have given.
+check_ended() {
+    status=$(exit_status)
+    [ "$status" = "$2" ] || fail "$1: exit status '$status', not $2"
+    for _ in $(seq 50); do
+        [ -s "$work/after" ] && break
+        sleep 0.1
+    done
+    [ "$(cat "$work/before")" = "$(cat "$work/after")" ] ||
+        fail "$1: the terminal was left otherwise than found: $(cat "$work/before") became $(cat "$work/after")"
+    echo "line editing: $1: status $2, terminal as found"
+}
+
+count() { screen | grep -c -- "$1" || true; }
+
+# History: Up Up at the number prompt recalls the number before last (a
+# shared history, or none, would give 9 or a junk line); at the question,
+# Up recalls the last answer, never a number. Editing in the middle of the
+# line, and Backspace.
+run
+[ "$(tm display -p -t t '#{cursor_x}')" = 21 ] || fail "the cursor is not after the prompt's last character"
+tm send-keys -t t 7 Enter
+wait_for "$question"
+tm send-keys -t t s Enter 9 Enter
+wait_for '^9! = 362880$'
+tm send-keys -t t s Enter Up Up Enter
+wait_for '^7! = 5040$'
+[ "$(count '^7! = 5040$')" = 2 ] || fail "Up Up did not bring back 7"
+tm send-keys -t t Up Enter 15 Left 2 Enter
+wait_for '^125! = 188267717688892609974376770249160085759540364871492425887598231508353156331613598866882932889495923133646405445930057740630161919341380597818883457558547055524326375565007131770880000000000000000000000000000000$'
+[ "$(count '¿Desea continuar(S/N)? s$')" = 3 ] || fail "Up at the question did not bring back the answer s"
+[ "$(count '¿Desea continuar(S/N)? [0-9]')" = 0 ] || fail "Up at the question brought back a number"
+tm send-keys -t t s Enter 45 BSpace 6 Enter
+wait_for '^46! = 5502622159812088949850305428800254892961651752960000000000$'
+tm send-keys -t t n Enter
+wait_for '^Programa terminado\.$'
+check_ended "answer n" 0
+
+# Bad input: a pasted line of a million digits, a resize in the middle of a
+# line, a byte that is no UTF-8 (libedit drops it, as it drops any) and a
+# control character typed literally with Ctrl-V (it stays, and ends the number).
+run
+head -c 1000000 /dev/zero | tr '\0' 7 >"$work/long"
+tm load-buffer "$work/long"
+tm paste-buffer -t t
+tm send-keys -t t Enter
+wait_for 'Número fuera de rango: el máximo es 1000000\.$' 90
+tm send-keys -t t s Enter 12
+wait_for 'Introduce un número: 12$'
+tm resize-window -t t -x 40
+tm send-keys -t t 3 Enter
+wait_for '^123! = 121463043670'
+tm resize-window -t t -x 250
+tm send-keys -t t s Enter
+tm send-keys -t t -H ff
+tm send-keys -t t 5 C-v C-b 6 Enter
+wait_for '^5! = 120$'
+tm send-keys -t t n Enter
+wait_for '^Programa terminado\.$'
+check_ended "bad input" 0
+
+# Ctrl-D on an empty line ends the input: the farewell, nothing more on the
+# prompt's line.
+run
+tm send-keys -t t C-d
+wait_for '^Programa terminado\.$'
+[ "$(count "^$prompt")" = 1 ] || fail "Ctrl-D left something on the prompt's line"
+check_ended "Ctrl-D" 0
+
+# Signals while the line editor has the terminal in its own mode.
+for signal in INT TERM HUP; do
+    run
+    tm send-keys -t t 12
+    if [ "$signal" = INT ]; then
+        tm send-keys -t t C-c
+    else
+        kill -s "$signal" "$(program_pid)"
+    fi
+    check_ended "SIG$signal" $((128 + $(kill -l "$signal")))
+done
+
+# Out of memory: an address-space limit, then 1000000!.
+if [ -n "${FACTORIAL_ADDRESS_SANITIZER:-}" ]; then
+    echo "line editing: out of memory: skipped, AddressSanitizer reserves more address space than the limit allows"
+else
+    run
+    pid=$(program_pid)
+    size_kib=$(sed -n 's/^VmSize: *\([0-9]*\) kB/\1/p' "/proc/$pid/status")
+    prlimit --pid "$pid" --as=$(((size_kib + 8192) * 1024))
+    tm send-keys -t t 1000000 Enter
+    wait_for 'memoria insuficiente'
+    check_ended "out of memory" 1
+fi
+
+# A failed write: the output goes to a second terminal, which goes away
+# while the program waits for a line on the first.
+tm new-session -d -s out -x 80 -y 24 "sleep 600"
+out_tty=$(tm display -p -t out '#{pane_tty}')
+tm kill-session -t t 2>/dev/null || true
+rm -f "$work/before" "$work/after" "$work/status"
+tm new-session -d -s t -x 250 -y 50 \
+    "stty -g >'$work/before'; '$binary' >'$out_tty'; echo \$? >'$work/status'; stty -g >'$work/after'; sleep 600"
+for _ in $(seq 50); do
+    tm capture-pane -p -t out | grep -q "$prompt" && break
+    sleep 0.1
+done
+tm kill-session -t out
+tm send-keys -t t 5 Enter
+wait_for 'no se pudo escribir la salida'
+check_ended "failed write" 1
+
+# Ctrl-Z and fg in an interactive shell: the prompt comes back with the line
+# as typed so far, and Enter takes it.
+tm kill-session -t t
+tm new-session -d -s t -x 250 -y 50 "bash --norc --noprofile --noediting -i"
+tm send-keys -t t "'$binary'" Enter
+wait_for "$prompt"
+tm send-keys -t t 12
+wait_for 'Introduce un número: 12$'
+tm send-keys -t t C-z
+wait_for 'Stopped'
+tm send-keys -t t fg Enter
+for _ in $(seq 50); do
+    [ "$(screen | grep -v '^$' | tail -n 1)" = "Introduce un número: 12" ] && break
+    sleep 0.1
+done
+[ "$(screen | grep -v '^$' | tail -n 1)" = "Introduce un número: 12" ] || fail "after fg the prompt and the line did not come back"
+tm send-keys -t t Enter
+wait_for '^12! = 479001600$'
+tm send-keys -t t n Enter
+wait_for '^Programa terminado\.$'
+echo "line editing: Ctrl-Z and fg: the line comes back"
+
+echo "line_editing: passed"
