@@ -1,19 +1,27 @@
 #include "thread_pool.hpp"
 
+#include <new>
 #include <system_error>
 
 ThreadPool::ThreadPool(unsigned threads)
 {
-    for (unsigned i = 1; i < threads; ++i) {
-        try {
+    try {
+        workers_.reserve(threads > 0 ? threads - 1 : 0);
+        for (unsigned i = 1; i < threads; ++i)
             workers_.emplace_back([this] { work_until_stopped(); });
-        } catch (const std::system_error&) {
-            break; // fewer threads, not a failure
-        }
+    } catch (const std::system_error&) {
+        // Fewer threads, not a failure: the system would not start another,
+    } catch (const std::bad_alloc&) {
+        // or had no memory for it (its state, or the list of workers).
+    } catch (...) {
+        stop(); // joinable threads must not be destroyed unjoined
+        throw;
     }
 }
 
-ThreadPool::~ThreadPool()
+ThreadPool::~ThreadPool() { stop(); }
+
+void ThreadPool::stop()
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);

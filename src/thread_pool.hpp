@@ -47,6 +47,7 @@ private:
 
     void run(Job& job);
     void work_until_stopped();
+    void stop(); // ends and joins the workers once their queue is empty
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -1,0 +1,104 @@
+// Every allocation of the program's own work made to fail in turn (with a
+// preloaded shim, from the Nth on): each run must end either as if nothing
+// had happened, or with status 1 and the memory line after a prefix of the
+// whole dialogue. Never an abort.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.hpp"
+#include "sanitizers.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string memory_line = "factorial: memoria insuficiente para calcular el factorial\n";
+
+struct Ending {
+    int status;
+    int signal;
+    std::string output;
+    std::string errors;
+};
+
+Ending run_failing_from(const std::string& input, unsigned long first_failure, const std::string& count_file = "")
+{
+    ChildOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + FACTORIAL_FAILING_ALLOCATION_SHIM,
+                           "FAIL_ALLOCATION_AT=" + std::to_string(first_failure)};
+    if (!count_file.empty())
+        options.environment.push_back("ALLOCATION_COUNT_FILE=" + count_file);
+    ChildProcess child(factorial_command(), options);
+    Ending run{};
+    if (!child.communicate(input, 120s))
+        return {-2, 0, "", "no end of output within the time limit"};
+    run.output = child.output();
+    run.errors = child.error_output();
+    run.status = child.wait();
+    run.signal = child.signal();
+    return run;
+}
+
+// How many allocations the dialogue makes, and its whole output.
+Ending count_allocations(const std::string& input, unsigned long& count)
+{
+    const std::string file = testing::TempDir() + "allocation_count";
+    Ending whole = run_failing_from(input, 0, file);
+    std::ifstream(file) >> count;
+    std::remove(file.c_str());
+    return whole;
+}
+
+// The points from `first` to `last`, every `step`th, a few children at once.
+void check_points(const std::string& input, const Ending& whole, unsigned long first, unsigned long last,
+                  unsigned long step)
+{
+    constexpr unsigned long at_once = 8;
+    for (unsigned long batch = first; batch <= last; batch += at_once * step) {
+        std::vector<std::pair<unsigned long, std::future<Ending>>> runs;
+        for (unsigned long point = batch; point <= last && point < batch + at_once * step; point += step)
+            runs.emplace_back(point, std::async(std::launch::async, run_failing_from, input, point, ""));
+        for (auto& [point, future] : runs) {
+            const Ending run = future.get();
+            const bool untouched = run.status == 0 && run.output == whole.output && run.errors.empty();
+            const bool reported = run.status == 1 && run.signal == 0 && run.errors == memory_line &&
+                                  whole.output.compare(0, run.output.size(), run.output) == 0;
+            EXPECT_TRUE(untouched || reported)
+                << "allocations failing from number " << point << ": status " << run.status << ", signal " << run.signal
+                << ", standard error " << testing::PrintToString(run.errors) << ", " << run.output.size()
+                << " bytes of output";
+        }
+    }
+}
+
+TEST(BinaryMemory, EveryFailedAllocationEndsCleanly)
+{
+    if (address_sanitizer_on)
+        GTEST_SKIP() << "AddressSanitizer's allocator comes before the shim's";
+    // One large turn, on several threads where there are CPUs for them:
+    // every point, the threads' start and the splits included. Then a longer
+    // dialogue of small, middling and large turns: a sample of its points.
+    const struct {
+        std::string input;
+        unsigned long step;
+    } dialogues[] = {
+        {"5\ns\n160000\nn\n", 1},
+        {"5\ns\n25\ns\n3000\ns\n40000\ns\n400000\ns\n7\ns\n120000\nn\n", 101},
+    };
+    for (const auto& dialogue : dialogues) {
+        unsigned long count = 0;
+        const Ending whole = count_allocations(dialogue.input, count);
+        ASSERT_EQ(whole.status, 0) << whole.errors;
+        ASSERT_GT(count, 100U) << "the shim counted too few allocations to be in the program";
+        check_points(dialogue.input, whole, 1, count + 1, dialogue.step);
+        std::printf("%lu allocation points, one in %lu made to fail\n", count, dialogue.step);
+    }
+}
+
+} // namespace
