@@ -1,15 +1,28 @@
 #!/usr/bin/env python3
 """Prints how the factorial console compares with its two yardsticks.
 
-Usage: bench/run.py [BUILD_DIR]   (default build/release, built with its preset)
+Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--beyond]
+  BUILD_DIR: default build/release, built first with its preset.
+  --probe: the thread-scaling probe's source (default ../shared/tools/
+  thread_scaling.c beside the clone), run beside each CPU count so that a
+  busy host can be told from a slow program.
 
-1. One turn of 1000000! into a pipe, against GMP alone (reference_factorial):
-   wall time on all CPUs and peak memory, targets at most 0.35x and 2.5x;
-   CPU time with both pinned to one CPU, target at most 1.05x.
-2. 100000 small turns from a file, output into a pipe read by this process,
-   against plain C stdio (stdio_dialogue): wall time; target at least 20x faster.
-3. The library's factorial alone for 3000000! and 10000000!, beyond the
-   dialogue's limit, against GMP alone: wall time (no target).
+1. One turn of 1000000! into a pipe on 1, 2, 4 and 8 CPUs and on all of
+   them (taskset -c 0-(k-1)), against GMP alone (reference_factorial)
+   pinned to one CPU: the median of the pairs' wall-time ratios, and peak
+   memory; on one CPU, CPU time. Targets: 1 CPU CPU time <= 1.05x and
+   memory <= 1.3x; 2, 4, 8 CPUs wall <= 0.60x, 0.40x, 0.30x; all CPUs no
+   slower than 8; memory <= 2.0x everywhere.
+2. Ten turns of 1000000! in one run against one: peak memory, target
+   <= 1.1x (and <= 2.0x of GMP alone).
+3. 100000 small turns from a file, output into a pipe read by this process,
+   against plain C stdio (stdio_dialogue): CPU time, target at least 20x
+   less; wall time printed too (process start-up dominates it).
+4. With --beyond: the library's factorial alone for 3000000! and
+   10000000!, beyond the dialogue's limit, against GMP alone (no target).
+
+Peak memory is /usr/bin/time's %M for the measured program alone: a child
+forked from Python would carry Python's own resident size into ru_maxrss.
 """
 import os
 import statistics
@@ -19,74 +32,99 @@ import tempfile
 import time
 
 RUNS = 5
+TIME = "/usr/bin/time"
 
 
-def run(argv, stdin):
-    """Runs argv with stdin (bytes or an open file), reading its output from a
-    pipe. Returns (output, wall seconds, cpu seconds, peak memory in KiB)."""
-    start = time.perf_counter()
-    child = subprocess.Popen(argv, stdin=subprocess.PIPE if isinstance(stdin, bytes) else stdin,
-                             stdout=subprocess.PIPE)
-    if isinstance(stdin, bytes):
-        child.stdin.write(stdin)
-        child.stdin.close()
-    chunks = []
-    while chunk := os.read(child.stdout.fileno(), 1 << 20):
-        chunks.append(chunk)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        sys.exit(f"{argv[0]} exited with {child.returncode}")
-    return b"".join(chunks), wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+def run(argv, stdin, cpus=None):
+    """Runs argv (under taskset on CPUs 0..cpus-1 if given) with stdin (bytes
+    or an open file), reading its output from a pipe. Returns (output, wall
+    seconds, cpu seconds, peak memory in KiB). The peak is /usr/bin/time's;
+    the CPU time is that of time and the program, to the microsecond (time's
+    own is negligible, and its %U %S count only hundredths)."""
+    pin = ["taskset", "-c", f"0-{cpus - 1}"] if cpus else []
+    with tempfile.NamedTemporaryFile(mode="r") as usage:
+        command = [TIME, "-o", usage.name, "-f", "%M"] + pin + argv
+        start = time.perf_counter()
+        child = subprocess.Popen(command, stdin=subprocess.PIPE if isinstance(stdin, bytes) else stdin,
+                                 stdout=subprocess.PIPE)
+        if isinstance(stdin, bytes):
+            child.stdin.write(stdin)
+            child.stdin.close()
+        chunks = []
+        while chunk := os.read(child.stdout.fileno(), 1 << 20):
+            chunks.append(chunk)
+        _, status, rusage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"{argv[0]} exited with {os.waitstatus_to_exitcode(status)}")
+        peak = int(usage.read().split()[-1])
+    return b"".join(chunks), wall, rusage.ru_utime + rusage.ru_stime, peak
 
 
-def median_of(results):
-    return (results[0][0], statistics.median(r[1] for r in results),
-            statistics.median(r[2] for r in results), max(r[3] for r in results))
-
-
-def paired(ours_argv, ours_stdin, ref_argv, ref_stdin, runs=RUNS):
-    """Runs both programs in turn, so that a busy moment on the machine falls
-    on both alike. Returns the medians of each and the median ratios of the
-    pairs: (ours, ref, wall ratio, cpu ratio)."""
-    ours, ref = [], []
+def paired(ours, ref, runs=RUNS):
+    """Runs the two (each a function returning run()'s tuple) in turn, so that
+    a busy moment of the machine falls on both alike. Returns their medians
+    (output, wall, cpu, peak) and the median ratios of the pairs (wall, cpu)."""
+    a, b = [], []
     for _ in range(runs):
-        ours.append(run(ours_argv, ours_stdin()))
-        ref.append(run(ref_argv, ref_stdin()))
-    wall = statistics.median(o[1] / r[1] for o, r in zip(ours, ref))
-    cpu = statistics.median(o[2] / r[2] for o, r in zip(ours, ref))
-    return median_of(ours), median_of(ref), wall, cpu
+        a.append(ours())
+        b.append(ref())
+
+    def median(results):
+        return (results[0][0], statistics.median(r[1] for r in results),
+                statistics.median(r[2] for r in results), max(r[3] for r in results))
+
+    wall = statistics.median(x[1] / y[1] for x, y in zip(a, b))
+    cpu = statistics.median(x[2] / y[2] for x, y in zip(a, b))
+    return median(a), median(b), wall, cpu
 
 
-def large_turn(build):
+def probe_ratio(probe, threads):
+    """The probe's slowest product with `threads` threads on as many CPUs,
+    over the mean with one: near 1 on a host whose cores multiply at full
+    speed side by side."""
+    if probe is None:
+        return None
+
+    def seconds(k):
+        out = subprocess.run(["taskset", "-c", f"0-{k - 1}", probe, str(k), "3000000", "10"],
+                             check=True, capture_output=True, text=True).stdout
+        return float(out.split("slowest ")[1].split()[0]), float(out.split("mean ")[1].split()[0])
+
+    return seconds(threads)[0] / seconds(1)[1]
+
+
+def cpu_counts():
+    available = len(os.sched_getaffinity(0))
+    return [k for k in (1, 2, 4, 8) if k < available] + [available]
+
+
+def large_turn(build, probe):
     ours_argv = [f"{build}/factorial"]
     ref_argv = [f"{build}/bench/reference_factorial", "1000000"]
-    turn = lambda: b"1000000\nn\n"
-    none = lambda: b""
-    ours, ref, wall, _ = paired(ours_argv, turn, ref_argv, none)
-    if ref[0] not in ours[0]:
-        sys.exit("the large result differs from GMP's")
-    memory = ours[3] / ref[3]
-    print(f"1000000! in one turn on all {os.cpu_count()} CPUs (median of {RUNS} paired runs)")
-    print(f"  factorial:           wall {ours[1]:.3f} s   cpu {ours[2]:.3f} s   peak memory {ours[3] / 1024:.1f} MiB")
-    print(f"  GMP alone:           wall {ref[1]:.3f} s   cpu {ref[2]:.3f} s   peak memory {ref[3] / 1024:.1f} MiB")
-    print(f"  ratio:               wall {wall:.3f}x (target <= 0.35x)   memory {memory:.3f}x (target <= 2.5x)")
-    pin = ["taskset", "-c", "0"]
-    ours, ref, _, cpu = paired(pin + ours_argv, turn, pin + ref_argv, none)
-    print(f"the same pinned to one CPU (taskset -c 0, median of {RUNS} paired runs)")
-    print(f"  factorial:           cpu {ours[2]:.3f} s   GMP alone: cpu {ref[2]:.3f} s")
-    print(f"  ratio:               cpu {cpu:.3f}x (target <= 1.05x)")
+    targets = {1: "cpu <= 1.05x, memory <= 1.3x", 2: "<= 0.60x", 4: "<= 0.40x", 8: "<= 0.30x"}
+    print(f"1000000! in one turn, into a pipe, against GMP alone on one CPU (median of {RUNS} paired runs)")
+    print("  CPUs   factorial wall   GMP alone wall   wall ratio   cpu ratio   peak memory    ratio   probe   target")
+    for k in cpu_counts():
+        ours, ref, wall, cpu = paired(lambda: run(ours_argv, b"1000000\nn\n", k), lambda: run(ref_argv, b"", 1))
+        if ref[0] not in ours[0]:
+            sys.exit("the large result differs from GMP's")
+        ratio = probe_ratio(probe, k)
+        shown = "-" if ratio is None else f"{ratio:.2f}x"
+        target = targets.get(k, "no slower than on 8") + ("" if k == 1 else ", memory <= 2.0x")
+        print(f"  {k:4}   {ours[1]:12.3f} s   {ref[1]:12.3f} s   {wall:9.3f}x   {cpu:8.3f}x   "
+              f"{ours[3] / 1024:5.1f} MiB   {ours[3] / ref[3]:5.2f}x   {shown:>5}   {target}")
+    print(f"  GMP alone's peak memory: {ref[3] / 1024:.1f} MiB")
 
 
-def library_alone(build):
-    for n in (3000000, 10000000):
-        ours, ref, wall, _ = paired([f"{build}/bench/library_factorial", str(n)], lambda: b"",
-                                    [f"{build}/bench/reference_factorial", str(n)], lambda: b"", runs=3)
-        if ours[0] != ref[0]:
-            sys.exit(f"the library's {n}! differs from GMP's")
-        print(f"{n}! by the library alone (median of 3 paired runs): wall {ours[1]:.2f} s against "
-              f"{ref[1]:.2f} s for GMP alone, {wall:.3f}x")
+def ten_turns(build):
+    argv = [f"{build}/factorial"]
+    one = [run(argv, b"1000000\nn\n")[3] for _ in range(3)]
+    ten = [run(argv, b"1000000\ns\n" * 9 + b"1000000\nn\n")[3] for _ in range(3)]
+    ref = run([f"{build}/bench/reference_factorial", "1000000"], b"", 1)[3]
+    print("ten turns of 1000000! in one run on all CPUs, against one (largest of 3 runs each)")
+    print(f"  peak memory {max(ten) / 1024:.1f} MiB against {max(one) / 1024:.1f} MiB: "
+          f"{max(ten) / max(one):.2f}x (target <= 1.1x), {max(ten) / ref:.2f}x GMP alone's (target <= 2.0x)")
 
 
 def small_turns(build):
@@ -95,10 +133,9 @@ def small_turns(build):
         f.write(b"".join(b"%d\ns\n" % (i % 13) for i in range(turns - 1)) + b"12\nn\n")
         path = f.name
     try:
-        def opened():
-            return open(path, "rb")
-        ours, ref, wall, _ = paired([f"{build}/factorial"], opened,
-                                    [f"{build}/bench/stdio_dialogue"], opened, runs=3 * RUNS)
+        ours, ref, wall, cpu = paired(lambda: run([f"{build}/factorial"], open(path, "rb")),
+                                      lambda: run([f"{build}/bench/stdio_dialogue"], open(path, "rb")),
+                                      runs=3 * RUNS)
     finally:
         os.unlink(path)
     if ours[0] != ref[0]:
@@ -106,17 +143,50 @@ def small_turns(build):
     print(f"{turns} small turns, input from a file, output into a pipe (median of {3 * RUNS} paired runs)")
     print(f"  factorial:           wall {ours[1]:.3f} s   cpu {ours[2]:.3f} s")
     print(f"  C stdio version:     wall {ref[1]:.3f} s   cpu {ref[2]:.3f} s")
-    print(f"  speed-up:            {1 / wall:.1f}x (target >= 20x)")
+    print(f"  less cpu:            {1 / cpu:.1f}x (target >= 20x); wall {1 / wall:.1f}x (no target)")
+
+
+def library_alone(build):
+    for n in (3000000, 10000000):
+        ours, ref, wall, _ = paired(lambda: run([f"{build}/bench/library_factorial", str(n)], b""),
+                                    lambda: run([f"{build}/bench/reference_factorial", str(n)], b"", 1), runs=3)
+        if ours[0] != ref[0]:
+            sys.exit(f"the library's {n}! differs from GMP's")
+        print(f"{n}! by the library alone on all CPUs (median of 3 paired runs): wall {ours[1]:.2f} s against "
+              f"{ref[1]:.2f} s for GMP alone on one, {wall:.3f}x; peak memory {ours[3] / 1024:.0f} MiB against "
+              f"{ref[3] / 1024:.0f} MiB")
+
+
+def build_probe(source, build):
+    if not os.path.exists(source):
+        print(f"no thread-scaling probe at {source}: its ratio is not shown")
+        return None
+    binary = os.path.join(build, "thread_scaling")
+    subprocess.run(["cc", "-O2", source, "-o", binary, "-lgmp", "-lpthread"], check=True)
+    return binary
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
-    if len(sys.argv) == 1:
+    args = sys.argv[1:]
+    here = os.path.dirname(os.path.abspath(__file__))
+    probe = os.path.join(here, "..", "..", "shared", "tools", "thread_scaling.c")
+    if "--probe" in args:
+        probe = args.pop(args.index("--probe") + 1)
+        args.remove("--probe")
+    beyond = "--beyond" in args
+    if beyond:
+        args.remove("--beyond")
+    build = args[0] if args else "build/release"
+    if not args:
         subprocess.run(["cmake", "--preset", "release"], check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", "--preset", "release"], check=True, stdout=subprocess.DEVNULL)
-    large_turn(build)
+    if not os.access(TIME, os.X_OK):
+        sys.exit(f"{TIME} is missing: apt-get install time")
+    large_turn(build, build_probe(probe, build))
+    ten_turns(build)
     small_turns(build)
-    library_alone(build)
+    if beyond:
+        library_alone(build)
 
 
 if __name__ == "__main__":

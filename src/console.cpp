@@ -12,6 +12,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sched.h>
 #include <unistd.h>
@@ -173,6 +176,14 @@ void write_error_line(std::string_view line)
 {
     // Standard error is the last resort: if it fails too, there is no one left to tell.
     (void)write_all(2, line.data(), line.size());
+}
+
+void return_large_blocks_when_freed()
+{
+#ifdef __GLIBC__
+    // A fixed threshold also ends glibc's raising of it.
+    (void)mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
 }
 
 unsigned available_cpus()

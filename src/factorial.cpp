@@ -59,6 +59,22 @@ std::size_t digits_bound(unsigned long n)
     return static_cast<std::size_t>(std::lgamma(static_cast<double>(n) + 1) / std::log(10.0)) + 2;
 }
 
+// n! on `threads` threads (2 or more). The powers of ten that cut the
+// digits depend only on their number, known in advance: they are formed
+// while the product is.
+std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsigned threads)
+{
+    BigInteger product;
+    ThreadPool pool(threads);
+    std::optional<PowersOfTen> powers;
+    pool.fork_join([&] { mpz_fac_ui(product.get(), n); },
+                   [&] { powers.emplace(decimal_layout(width, pool.threads()), pool); });
+    const std::size_t digits = mpz_sizeinbase(product.get(), 10);
+    if (digits > powers->layout().width())
+        powers.emplace(decimal_layout(digits, pool.threads()), pool); // never expected: the bound was too low
+    return decimal_digits(product.get(), *powers, pool);
+}
+
 } // namespace
 
 std::string_view small_factorial_decimal(unsigned long n)
@@ -73,21 +89,13 @@ std::string factorial_decimal(unsigned long n, unsigned threads)
 {
     if (n <= largest_word_sized_factorial)
         return std::string(small_factorial_decimal(n));
-    BigInteger product;
     const std::size_t width = digits_bound(n);
     threads = static_cast<unsigned>(std::min<std::size_t>({threads, max_threads, width / digits_per_thread}));
     if (threads <= 1) {
+        BigInteger product;
         mpz_fac_ui(product.get(), n);
         return decimal_digits(product.get(), 1);
     }
-    // The powers of ten that cut the digits depend only on their number,
-    // known in advance: they are formed while the product is.
-    ThreadPool pool(threads);
-    std::optional<PowersOfTen> powers;
-    pool.fork_join([&] { mpz_fac_ui(product.get(), n); },
-                   [&] { powers.emplace(decimal_layout(width, pool.threads()), pool); });
-    const std::size_t digits = mpz_sizeinbase(product.get(), 10);
-    if (digits > powers->layout().width())
-        powers.emplace(decimal_layout(digits, pool.threads()), pool); // never expected: the bound was too low
-    return decimal_digits(product.get(), *powers, pool);
+    return_large_blocks_when_freed();
+    return threaded_factorial_decimal(n, width, threads);
 }
