@@ -19,6 +19,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "cpu_quota.hpp"
 #include "line_editor.hpp"
 #endif
 
@@ -186,22 +187,55 @@ void return_large_blocks_when_freed()
 #endif
 }
 
-unsigned available_cpus()
-{
+namespace {
+
 #ifdef _WIN32
+unsigned affinity_cpus()
+{
     DWORD_PTR process = 0;
     DWORD_PTR system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0)
-        return 1;
-    unsigned count = 0;
-    for (; process != 0; process &= process - 1)
-        ++count;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0 && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1)
+            ++count;
+        return count;
+    }
+    // A process that spans several processor groups (more than 64 CPUs) gets
+    // no mask: it may run on all of them.
+    return static_cast<unsigned>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+}
 #else
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    const auto count = static_cast<unsigned>(CPU_COUNT(&set));
+unsigned affinity_cpus()
+{
+    // A set for 1024 CPUs first, larger ones while the system needs them.
+    for (std::size_t cpus = 1024; cpus <= (std::size_t{1} << 20); cpus *= 2) {
+        cpu_set_t* set = CPU_ALLOC(cpus);
+        if (set == nullptr)
+            return 1;
+        const std::size_t size = CPU_ALLOC_SIZE(cpus);
+        CPU_ZERO_S(size, set);
+        const bool got = sched_getaffinity(0, size, set) == 0;
+        const int error = errno;
+        const auto count = static_cast<unsigned>(CPU_COUNT_S(size, set));
+        CPU_FREE(set);
+        if (got)
+            return count;
+        if (error != EINVAL)
+            return 1;
+    }
+    return 1;
+}
+#endif
+
+} // namespace
+
+unsigned available_cpus()
+{
+    unsigned count = affinity_cpus();
+#ifndef _WIN32
+    // A CPU quota (a container's, say) counts as that many CPUs.
+    if (const auto quota = cgroup_cpu_limit(""))
+        count = std::min(count, *quota);
 #endif
     return count > 0 ? count : 1;
 }

@@ -51,7 +51,7 @@ Ending count_allocations(const std::string& input, unsigned long& count)
     const std::string file = testing::TempDir() + "allocation_count";
     Ending whole = run_failing_from(input, 0, file);
     std::ifstream(file) >> count;
-    std::remove(file.c_str());
+    (void)std::remove(file.c_str());
     return whole;
 }
 

@@ -12,11 +12,11 @@
 #include <gmp.h>
 
 // glibc's own allocator, under the names it exports for wrappers like this.
-extern "C" void* __libc_malloc(std::size_t size); // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" void* __libc_calloc(std::size_t count,
-                               std::size_t size); // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" void* __libc_realloc(void* block,
-                                std::size_t size); // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t nmemb, std::size_t size);
+extern "C" void* __libc_realloc(void* ptr, std::size_t size);
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 
@@ -50,8 +50,8 @@ struct CountAtExit {
             return;
         armed = false;
         if (std::FILE* file = std::fopen(path, "w")) {
-            std::fprintf(file, "%lu\n", count.load());
-            std::fclose(file);
+            (void)std::fprintf(file, "%lu\n", count.load());
+            (void)std::fclose(file);
         }
     }
 } count_at_exit;
@@ -62,9 +62,9 @@ extern "C" {
 
 void* malloc(std::size_t size) { return fails() ? nullptr : __libc_malloc(size); }
 
-void* calloc(std::size_t count, std::size_t size) { return fails() ? nullptr : __libc_calloc(count, size); }
+void* calloc(std::size_t nmemb, std::size_t size) { return fails() ? nullptr : __libc_calloc(nmemb, size); }
 
-void* realloc(void* block, std::size_t size) { return fails() ? nullptr : __libc_realloc(block, size); }
+void* realloc(void* ptr, std::size_t size) { return fails() ? nullptr : __libc_realloc(ptr, size); }
 
 // The program installs its allocation functions for GMP before any of its
 // own work: from here on, allocations count.
