@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints how the factorial console compares with its two yardsticks.
 
-Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--beyond]
+Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--beyond | --timeline]
   BUILD_DIR: default build/release, built first with its preset.
   --probe: the thread-scaling probe's source (default ../shared/tools/
   thread_scaling.c beside the clone), run beside each CPU count so that a
@@ -20,6 +20,9 @@ Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--beyond]
    less; wall time printed too (process start-up dominates it).
 4. With --beyond: the library's factorial alone for 3000000! and
    10000000!, beyond the dialogue's limit, against GMP alone (no target).
+With --timeline, instead: the phases of 1000000! on each CPU count (the
+product, the powers, each inverse, each level of halvings, the leaves),
+from a build configured with FACTORIAL_TIMELINE=ON in build/timeline.
 
 Peak memory is /usr/bin/time's %M for the measured program alone: a child
 forked from Python would carry Python's own resident size into ru_maxrss.
@@ -157,6 +160,20 @@ def library_alone(build):
               f"{ref[3] / 1024:.0f} MiB")
 
 
+def timeline():
+    """A build that prints each threaded factorial's phases, run once per CPU count."""
+    build = "build/timeline"
+    subprocess.run(["cmake", "-S", ".", "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBUILD_TESTING=OFF", "-DFACTORIAL_TIMELINE=ON"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build], check=True, stdout=subprocess.DEVNULL)
+    for k in cpu_counts()[1:]:
+        spans = subprocess.run(["taskset", "-c", f"0-{k - 1}", f"{build}/factorial"], input=b"1000000\nn\n",
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True).stderr.decode()
+        print(f"phases of 1000000! on {k} CPUs (phase, spans, from s, to s, busy s summed over threads)")
+        for line in spans.splitlines()[1:]:
+            print("  " + line.removeprefix("timeline: "))
+
+
 def build_probe(source, build):
     if not os.path.exists(source):
         print(f"no thread-scaling probe at {source}: its ratio is not shown")
@@ -173,19 +190,21 @@ def main():
     if "--probe" in args:
         probe = args.pop(args.index("--probe") + 1)
         args.remove("--probe")
-    beyond = "--beyond" in args
-    if beyond:
-        args.remove("--beyond")
+    flags = {flag: flag in args for flag in ("--beyond", "--timeline")}
+    args = [a for a in args if a not in flags]
     build = args[0] if args else "build/release"
     if not args:
         subprocess.run(["cmake", "--preset", "release"], check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", "--preset", "release"], check=True, stdout=subprocess.DEVNULL)
     if not os.access(TIME, os.X_OK):
         sys.exit(f"{TIME} is missing: apt-get install time")
+    if flags["--timeline"]:
+        timeline()
+        return
     large_turn(build, build_probe(probe, build))
     ten_turns(build)
     small_turns(build)
-    if beyond:
+    if flags["--beyond"]:
         library_alone(build)
 
 

@@ -68,6 +68,7 @@ void divide_with_inverse(mpz_ptr quotient, mpz_ptr remainder, mpz_srcptr y, mpz_
 void split_decimal(mpz_ptr high, mpz_ptr low, mpz_srcptr x, const PowersOfTen& powers, unsigned level, unsigned tasks,
                    ThreadPool& pool)
 {
+    const Timeline::Span span(pool.timeline(), "split", static_cast<int>(level));
     const auto k = static_cast<mp_bitcnt_t>(powers.exponent(level));
     BigInteger shifted;
     BigInteger remainder;
@@ -92,6 +93,7 @@ void write_slot(mpz_srcptr x, char* out, const PowersOfTen& powers, unsigned lev
         return;
     }
     if (level == 0 || tasks <= 1) {
+        const Timeline::Span span(pool.timeline(), "leaf");
         write_padded(x, out, width);
         return;
     }
@@ -119,11 +121,14 @@ PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
 {
     if (layout.levels == 0)
         return;
-    // Squared by GMP alone: cut into pieces, a square loses what makes it
-    // cheaper than a product.
-    mpz_ui_pow_ui(fives_[0].get(), 5, static_cast<unsigned long>(layout.leaf_width));
-    for (unsigned level = 1; level < layout.levels; ++level)
-        mpz_mul(fives_[level].get(), fives_[level - 1].get(), fives_[level - 1].get());
+    {
+        // Squared by GMP alone: cut into pieces, a square loses what makes it
+        // cheaper than a product.
+        const Timeline::Span span(pool.timeline(), "powers");
+        mpz_ui_pow_ui(fives_[0].get(), 5, static_cast<unsigned long>(layout.leaf_width));
+        for (unsigned level = 1; level < layout.levels; ++level)
+            mpz_mul(fives_[level].get(), fives_[level - 1].get(), fives_[level - 1].get());
+    }
     // The top halving splits among 2 * threads tasks, each one below among half as many.
     unsigned first = layout.levels;
     for (unsigned tasks = 2 * pool.threads(); first > 0 && tasks >= inverse_tasks; tasks /= 2)
@@ -133,7 +138,8 @@ PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
     // Each by one division, all at once: the largest takes about as long as
     // the product does, which they run beside. A halving at `level` divides
     // x >> k < 5^(2k) * 2^k < 2^(2f + k), for k = exponent(level) and 5^k of f bits.
-    pool.parallel_for(first, layout.levels, [this](unsigned level) {
+    pool.parallel_for(first, layout.levels, [this, &pool](unsigned level) {
+        const Timeline::Span span(pool.timeline(), "inverse", static_cast<int>(level));
         const auto f = static_cast<mp_bitcnt_t>(mpz_sizeinbase(fives_[level].get(), 2));
         BigInteger scale;
         mpz_setbit(scale.get(), 2 * f + static_cast<mp_bitcnt_t>(exponent(level)));

@@ -67,12 +67,18 @@ std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsig
     BigInteger product;
     ThreadPool pool(threads);
     std::optional<PowersOfTen> powers;
-    pool.fork_join([&] { mpz_fac_ui(product.get(), n); },
-                   [&] { powers.emplace(decimal_layout(width, pool.threads()), pool); });
+    pool.fork_join(
+        [&] {
+            const Timeline::Span span(pool.timeline(), "product");
+            mpz_fac_ui(product.get(), n);
+        },
+        [&] { powers.emplace(decimal_layout(width, pool.threads()), pool); });
     const std::size_t digits = mpz_sizeinbase(product.get(), 10);
     if (digits > powers->layout().width())
         powers.emplace(decimal_layout(digits, pool.threads()), pool); // never expected: the bound was too low
-    return decimal_digits(product.get(), *powers, pool);
+    std::string decimal = decimal_digits(product.get(), *powers, pool);
+    pool.timeline().print();
+    return decimal;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "timeline.hpp"
+
 // Threads started once for one large computation: starting a thread for
 // every piece costs more than many pieces take. Work is forked and joined;
 // a thread that waits for its fork runs queued work meanwhile, so nested
@@ -22,6 +24,9 @@ public:
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     [[nodiscard]] unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
+
+    // The phases of the computation on this pool, in a timeline build.
+    Timeline& timeline() { return timeline_; }
 
     // Runs `first` here and `second` wherever a thread is free; returns when
     // both are done, rethrowing the first exception either threw.
@@ -54,4 +59,5 @@ private:
     std::deque<Job*> queue_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
+    Timeline timeline_;
 };
