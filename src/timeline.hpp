@@ -52,6 +52,10 @@ public:
     class Span {
     public:
         Span(const Timeline& /*timeline*/, const char* /*name*/, int /*level*/ = -1) {}
+        // User-provided, as in the timeline build: a span is a guard, never an unused variable.
+        ~Span() {} // NOLINT(modernize-use-equals-default)
+        Span(const Span&) = delete;
+        Span& operator=(const Span&) = delete;
     };
     void print() const {}
 };
