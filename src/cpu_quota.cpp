@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,15 +26,22 @@ std::optional<unsigned> cpus(std::optional<long long> quota, std::optional<long 
     return static_cast<unsigned>(std::min<long long>((*quota + *period - 1) / *period, 1 << 20));
 }
 
-// The first line of a file: all that these files hold.
+// A small file's text. Read with the system's calls: an ifstream would wake
+// up the C++ locale machinery, which costs the program most of a megabyte.
 std::optional<std::string> contents(const std::string& path)
 {
-    std::ifstream file(path);
-    std::string line;
-    if (!std::getline(file, line))
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    return line;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1U << 20);)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
 }
+
+std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
 
 void keep_smaller(std::optional<unsigned>& limit, std::optional<unsigned> found)
 {
@@ -48,12 +57,12 @@ std::optional<unsigned> limit_up_from(const std::string& base, std::string group
         const std::string folder = base + group;
         if (version_two) {
             if (const auto cpu_max = contents(folder + "/cpu.max"))
-                keep_smaller(limit, cpus_of_cpu_max(*cpu_max));
+                keep_smaller(limit, cpus_of_cpu_max(first_line(*cpu_max)));
         } else {
             const auto quota = contents(folder + "/cpu.cfs_quota_us");
             const auto period = contents(folder + "/cpu.cfs_period_us");
             if (quota && period)
-                keep_smaller(limit, cpus_of_cfs(*quota, *period));
+                keep_smaller(limit, cpus_of_cfs(first_line(*quota), first_line(*period)));
         }
         const auto slash = group.find_last_of('/');
         if (group.empty() || slash == std::string::npos)
@@ -90,11 +99,13 @@ std::optional<unsigned> cpus_of_cfs(std::string_view quota, std::string_view per
 
 std::optional<unsigned> cgroup_cpu_limit(const std::string& root)
 {
-    std::ifstream groups(root + "/proc/self/cgroup");
+    const std::string groups = contents(root + "/proc/self/cgroup").value_or("");
     std::optional<unsigned> limit;
     // Each line: hierarchy:controllers:path. An empty list of controllers is
     // the v2 hierarchy; a v1 one is mounted under the name of its controllers.
-    for (std::string line; std::getline(groups, line);) {
+    for (std::string_view rest = groups; !rest.empty();) {
+        const std::string line(first_line(rest));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
         const auto first = line.find(':');
         const auto second = first == std::string::npos ? first : line.find(':', first + 1);
         if (second == std::string::npos)
