@@ -179,9 +179,10 @@ void write_error_line(std::string_view line)
     (void)write_all(2, line.data(), line.size());
 }
 
-void return_large_blocks_when_freed()
+void tune_allocator_for_threads()
 {
 #ifdef __GLIBC__
+    (void)mallopt(M_ARENA_MAX, 2);
     // A fixed threshold also ends glibc's raising of it.
     (void)mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif

@@ -35,11 +35,14 @@ void with_standard_streams(void (*work)(Source&, Sink&));
 // `line` (ending in "\n") on standard error, waiting while it is full.
 void write_error_line(std::string_view line);
 
-// Has the C library hand large blocks (4 MiB and more) back to the system
-// as soon as they are freed. glibc would otherwise, once it has freed one,
-// carve blocks of that size out of its heaps (one per thread), and keep
-// them: each large turn of a run would then hold more than the one before.
-void return_large_blocks_when_freed();
+// Tunes the C library's allocator for a computation on several threads.
+// glibc gives each thread a heap of its own, and the high-water marks of
+// all of them add up; two heaps at most hold far less, for no measurable
+// time here. And large blocks (4 MiB and more) go back to the system as
+// soon as they are freed: otherwise glibc, once it has freed one, carves
+// such blocks out of its heaps and keeps them, and each large turn of a
+// run would hold more than the one before.
+void tune_allocator_for_threads();
 
 // How many CPUs this process may run on (its affinity, so that taskset and
 // start /affinity count); at least 1.

@@ -36,6 +36,14 @@ constexpr unsigned inverse_tasks = 8;
 // whole steps, and a bound on them turns a fault into an error.
 constexpr int max_corrections = 2;
 
+// Frees x's limbs at once, leaving 0: a number is let go as soon as its
+// halves hold it, so that the whole tree of halves is never live at once.
+void release(mpz_ptr x)
+{
+    BigInteger empty;
+    mpz_swap(x, empty.get());
+}
+
 // quotient = y / F, remainder = y % F for 0 <= y < 2^(f + j), F of f bits,
 // by Barrett's method: two multiplications, cut up, with inverse =
 // floor(2^(f + j) / F) instead of a division. The estimate is at most 2
@@ -50,6 +58,7 @@ void divide_with_inverse(mpz_ptr quotient, mpz_ptr remainder, mpz_srcptr y, mpz_
     BigInteger estimate;
     mpz_fdiv_q_2exp(top.get(), y, f - 1);
     parallel_multiply(estimate.get(), top.get(), inverse, pieces, pool);
+    release(top.get());
     mpz_fdiv_q_2exp(quotient, estimate.get(), j + 1);
     parallel_multiply(estimate.get(), quotient, divisor, pieces, pool);
     mpz_sub(remainder, y, estimate.get());
@@ -65,27 +74,31 @@ void divide_with_inverse(mpz_ptr quotient, mpz_ptr remainder, mpz_srcptr y, mpz_
 
 // high = x / 10^k, low = x % 10^k for 0 <= x < 10^(2k), through 10^k =
 // 5^k * 2^k: the 2^k is a shift, and 5^k has 30 % fewer bits to divide by.
-void split_decimal(mpz_ptr high, mpz_ptr low, mpz_srcptr x, const PowersOfTen& powers, unsigned level, unsigned tasks,
+// x is used up before the division, which needs the memory most.
+void split_decimal(mpz_ptr high, mpz_ptr low, mpz_ptr x, const PowersOfTen& powers, unsigned level, unsigned tasks,
                    ThreadPool& pool)
 {
     const Timeline::Span span(pool.timeline(), "split", static_cast<int>(level));
     const auto k = static_cast<mp_bitcnt_t>(powers.exponent(level));
     BigInteger shifted;
     BigInteger remainder;
+    mpz_fdiv_r_2exp(low, x, k);
     mpz_fdiv_q_2exp(shifted.get(), x, k);
+    release(x);
     const mpz_srcptr inverse = tasks >= inverse_tasks ? powers.inverse(level) : nullptr;
     if (inverse != nullptr)
         divide_with_inverse(high, remainder.get(), shifted.get(), powers.five(level), inverse, tasks / 2, pool);
     else
         mpz_tdiv_qr(high, remainder.get(), shifted.get(), powers.five(level));
-    mpz_fdiv_r_2exp(low, x, k);
+    release(shifted.get());
     mpz_mul_2exp(remainder.get(), remainder.get(), k);
     mpz_add(low, low, remainder.get());
 }
 
 // x < 10^(leaf_width << level) into its slot at `out`, with the slot's
-// halves converted in parallel while there are `tasks` to share out.
-void write_slot(mpz_srcptr x, char* out, const PowersOfTen& powers, unsigned level, unsigned tasks, ThreadPool& pool)
+// halves converted in parallel while there are `tasks` to share out. x is
+// used up.
+void write_slot(mpz_ptr x, char* out, const PowersOfTen& powers, unsigned level, unsigned tasks, ThreadPool& pool)
 {
     const std::size_t width = powers.layout().leaf_width << level;
     if (mpz_sgn(x) == 0) {
@@ -95,6 +108,7 @@ void write_slot(mpz_srcptr x, char* out, const PowersOfTen& powers, unsigned lev
     if (level == 0 || tasks <= 1) {
         const Timeline::Span span(pool.timeline(), "leaf");
         write_padded(x, out, width);
+        release(x);
         return;
     }
     BigInteger high;
@@ -147,7 +161,7 @@ PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
     });
 }
 
-std::string decimal_digits(mpz_srcptr x, const PowersOfTen& powers, ThreadPool& pool)
+std::string decimal_digits(mpz_ptr x, const PowersOfTen& powers, ThreadPool& pool)
 {
     std::string digits(powers.layout().width(), '0');
     write_slot(x, digits.data(), powers, powers.layout().levels, 2 * pool.threads(), pool);
@@ -162,5 +176,7 @@ std::string decimal_digits(mpz_srcptr x, unsigned threads)
         return serial_digits(x);
     ThreadPool pool(threads);
     const PowersOfTen powers(decimal_layout(mpz_sizeinbase(x, 10), pool.threads()), pool);
-    return decimal_digits(x, powers, pool);
+    BigInteger copy;
+    mpz_set(copy.get(), x);
+    return decimal_digits(copy.get(), powers, pool);
 }

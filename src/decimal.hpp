@@ -47,8 +47,9 @@ private:
 };
 
 // The digits of 0 <= x < 10^powers.layout().width(), no leading zeros, on
-// the pool's threads.
-std::string decimal_digits(mpz_srcptr x, const PowersOfTen& powers, ThreadPool& pool);
+// the pool's threads. x is used up (left 0): each number of the conversion
+// is freed as soon as its halves hold it.
+std::string decimal_digits(mpz_ptr x, const PowersOfTen& powers, ThreadPool& pool);
 
 // The digits of any x >= 0, as mpz_get_str gives them, on up to `threads` threads.
 std::string decimal_digits(mpz_srcptr x, unsigned threads);

@@ -102,6 +102,6 @@ std::string factorial_decimal(unsigned long n, unsigned threads)
         mpz_fac_ui(product.get(), n);
         return decimal_digits(product.get(), 1);
     }
-    return_large_blocks_when_freed();
+    tune_allocator_for_threads();
     return threaded_factorial_decimal(n, width, threads);
 }
