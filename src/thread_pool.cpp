@@ -68,7 +68,9 @@ void ThreadPool::fork_join(const std::function<void()>& first, const std::functi
         const std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(&forked);
     }
-    changed_.notify_one();
+    // All: one woken waiter may be one whose own fork has just finished, and
+    // it would leave this job for whoever looks next.
+    changed_.notify_all();
     std::exception_ptr failure;
     try {
         first();
