@@ -89,7 +89,12 @@ std::string_view small_factorial_decimal(unsigned long n)
     return {decimal.digits.data(), decimal.size};
 }
 
-std::string factorial_decimal(unsigned long n) { return factorial_decimal(n, available_cpus()); }
+std::string factorial_decimal(unsigned long n)
+{
+    // Counting the CPUs reads the cgroup files: only where threads would pay.
+    const bool threads_pay = n > largest_word_sized_factorial && digits_bound(n) / digits_per_thread >= 2;
+    return factorial_decimal(n, threads_pay ? available_cpus() : 1);
+}
 
 std::string factorial_decimal(unsigned long n, unsigned threads)
 {
