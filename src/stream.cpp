@@ -33,7 +33,7 @@ bool Input::refill()
 
 int Input::peek_after_refill() { return refill() ? static_cast<unsigned char>(buffer_[next_]) : end; }
 
-void Input::skip_line()
+void Input::skip_rest_of_line()
 {
     while (next_ < size_ || refill()) {
         const char* start = buffer_.data() + next_;

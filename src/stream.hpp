@@ -70,9 +70,18 @@ public:
             ++next_;
         return c;
     }
-    void skip_line(); // up to and including the next line end, or to the end
+    // Up to and including the next line end, or to the end. Inline for the
+    // usual line, whose end is the next byte.
+    void skip_line()
+    {
+        if (next_ < size_ && buffer_[next_] == '\n')
+            ++next_;
+        else
+            skip_rest_of_line();
+    }
 
 private:
+    void skip_rest_of_line();
     bool refill();
     int peek_after_refill();
 
