@@ -7,11 +7,18 @@
 
 namespace {
 
-// Bits [from, from + count) of x.
-void bit_run(mpz_ptr run, mpz_srcptr x, mp_bitcnt_t from, mp_bitcnt_t count)
+// Limbs [from, from + count) of x as a number that shares x's limbs: read
+// only, nothing copied, so the pairs cost no memory of their own.
+mpz_srcptr limb_run(mpz_ptr view, mpz_srcptr x, std::size_t from, std::size_t count)
 {
-    mpz_fdiv_q_2exp(run, x, from);
-    mpz_fdiv_r_2exp(run, run, count);
+    const std::size_t size = mpz_size(x);
+    const mp_limb_t* limbs = mpz_limbs_read(x);
+    from = std::min(from, size);
+    count = std::min(count, size - from);
+    while (count > 0 && limbs[from + count - 1] == 0)
+        --count;
+    // Even an empty view must point at a readable limb.
+    return mpz_roinit_n(view, count > 0 ? limbs + from : limbs, static_cast<mp_size_t>(count));
 }
 
 // How the operands are cut: into runs of one length, and every pair
@@ -25,8 +32,9 @@ struct Cut {
     unsigned b_runs;
 };
 
-// The shortest runs that make at most `pieces` pairs; one run each for a zero.
-Cut choose_cut(std::size_t a_limbs, std::size_t b_limbs, unsigned pieces)
+// The shortest runs that make at most `pieces` pairs that count: those
+// that reach below limb `low_limbs`; one run each for a zero.
+Cut choose_cut(std::size_t a_limbs, std::size_t b_limbs, unsigned pieces, std::size_t low_limbs)
 {
     const std::size_t longer = std::max(a_limbs, b_limbs);
     const std::size_t shorter = std::min(a_limbs, b_limbs);
@@ -36,19 +44,24 @@ Cut choose_cut(std::size_t a_limbs, std::size_t b_limbs, unsigned pieces)
     for (unsigned i = 2; i <= pieces; ++i) {
         const std::size_t run = (longer + i - 1) / i;
         const auto j = static_cast<unsigned>((shorter + run - 1) / run);
-        if (std::size_t{i} * j <= pieces && run < cut.run)
+        std::size_t counted = 0;
+        for (unsigned k = 0; k < i; ++k)
+            for (unsigned l = 0; l < j; ++l)
+                counted += (k + l) * run < low_limbs ? 1 : 0;
+        if (counted <= pieces && run < cut.run)
             cut = a_limbs >= b_limbs ? Cut{run, i, j} : Cut{run, j, i};
     }
     return cut;
 }
 
-// Operands cut into runs of `run_bits`; pair k is run k / b_runs of a
-// with run k % b_runs of b.
+// Operands cut into runs of `run` limbs; pair k is run k / b_runs of a
+// with run k % b_runs of b. Pairs from limb `low_limbs` up are left out.
 struct Runs {
     mpz_srcptr a;
     mpz_srcptr b;
-    mp_bitcnt_t run_bits;
+    std::size_t run;
     unsigned b_runs;
+    std::size_t low_limbs;
 };
 
 // A product of runs, or a sum of them, and where its lowest bit goes.
@@ -65,12 +78,13 @@ void multiply_runs(std::vector<Part>& parts, unsigned begin, unsigned end, const
     if (end - begin == 1) {
         const unsigned i = begin / runs.b_runs;
         const unsigned j = begin % runs.b_runs;
-        BigInteger a_run;
-        BigInteger b_run;
-        bit_run(a_run.get(), runs.a, i * runs.run_bits, runs.run_bits);
-        bit_run(b_run.get(), runs.b, j * runs.run_bits, runs.run_bits);
-        mpz_mul(parts[begin].value.get(), a_run.get(), b_run.get());
-        parts[begin].offset = (i + j) * runs.run_bits;
+        parts[begin].offset = static_cast<mp_bitcnt_t>((i + j) * runs.run * GMP_NUMB_BITS);
+        if ((i + j) * runs.run >= runs.low_limbs)
+            return; // the product has no bit below the limit: it stays 0
+        mpz_t a_run;
+        mpz_t b_run;
+        mpz_mul(parts[begin].value.get(), limb_run(a_run, runs.a, i * runs.run, runs.run),
+                limb_run(b_run, runs.b, j * runs.run, runs.run));
         return;
     }
     const unsigned middle = begin + (end - begin) / 2;
@@ -87,30 +101,39 @@ void multiply_runs(std::vector<Part>& parts, unsigned begin, unsigned end, const
 
 } // namespace
 
+namespace {
+
+// product = |a| * |b| mod 2^(low_limbs * GMP_NUMB_BITS), on the pool.
+void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t low_limbs, unsigned pieces,
+                         ThreadPool& pool)
+{
+    mpz_t a_low;
+    mpz_t b_low;
+    a = limb_run(a_low, a, 0, low_limbs);
+    b = limb_run(b_low, b, 0, low_limbs);
+    const Cut cut = choose_cut(mpz_size(a), mpz_size(b), pieces, low_limbs);
+    if (cut.a_runs * cut.b_runs <= 1 || cut.run < 64) {
+        mpz_mul(product, a, b);
+        return;
+    }
+    std::vector<Part> parts(std::size_t{cut.a_runs} * cut.b_runs);
+    multiply_runs(parts, 0, cut.a_runs * cut.b_runs, Runs{a, b, cut.run, cut.b_runs, low_limbs}, pool);
+    mpz_swap(product, parts[0].value.get()); // the first pair's offset is 0
+}
+
+} // namespace
+
 void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned pieces, ThreadPool& pool)
 {
     const int sign = mpz_sgn(a) * mpz_sgn(b);
-    BigInteger magnitude_a;
-    BigInteger magnitude_b;
-    if (mpz_sgn(a) < 0) {
-        mpz_neg(magnitude_a.get(), a);
-        a = magnitude_a.get();
-    }
-    if (mpz_sgn(b) < 0) {
-        mpz_neg(magnitude_b.get(), b);
-        b = magnitude_b.get();
-    }
-    const Cut cut = choose_cut(mpz_size(a), mpz_size(b), pieces);
-    if (cut.a_runs * cut.b_runs <= 1 || cut.run < 64) {
-        mpz_mul(product, a, b);
-        if (sign < 0)
-            mpz_neg(product, product);
-        return;
-    }
-    const Runs runs{a, b, static_cast<mp_bitcnt_t>(cut.run * GMP_NUMB_BITS), cut.b_runs};
-    std::vector<Part> parts(std::size_t{cut.a_runs} * cut.b_runs);
-    multiply_runs(parts, 0, cut.a_runs * cut.b_runs, runs, pool);
-    mpz_swap(product, parts[0].value.get()); // the first pair's offset is 0
+    multiply_magnitudes(product, a, b, mpz_size(a) + mpz_size(b), pieces, pool);
     if (sign < 0)
         mpz_neg(product, product);
+}
+
+void parallel_multiply_low(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mp_bitcnt_t bits, unsigned pieces,
+                           ThreadPool& pool)
+{
+    multiply_magnitudes(product, a, b, (bits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS, pieces, pool);
+    mpz_fdiv_r_2exp(product, product, bits);
 }

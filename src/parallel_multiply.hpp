@@ -8,3 +8,8 @@
 // at most `pieces` of them, multiplied on the pool's threads: one large
 // mpz_mul runs on a single core. `product` must not be `a` or `b`.
 void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned pieces, ThreadPool& pool);
+
+// product = |a| * |b| mod 2^bits, the same way: pairs of runs that reach no
+// bit below 2^bits are left out, and of the rest only the bits below.
+void parallel_multiply_low(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mp_bitcnt_t bits, unsigned pieces,
+                           ThreadPool& pool);
