@@ -30,8 +30,10 @@ void write_padded(mpz_srcptr x, char* out, std::size_t width)
 
 // Halvings whose division gets at least this many tasks divide by
 // multiplying with the precomputed inverse, the multiplications cut among
-// half of them (2 x 2 runs at least); below, GMP's division is faster.
-constexpr unsigned inverse_tasks = 8;
+// half of them; below, GMP's division is faster. At 4, two threads use it
+// at the top: the inverse is formed beside the product, on the core that
+// would otherwise wait.
+constexpr unsigned inverse_tasks = 4;
 
 // A quotient from the inverse is at most 2 too small; it is put right by
 // whole steps, and a bound on them turns a fault into an error.
