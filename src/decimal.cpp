@@ -167,16 +167,24 @@ PowersOfTen::PowersOfTen(const DecimalLayout& layout, ThreadPool& pool)
         --first;
     if (first == layout.levels)
         return;
-    // Each by one division, all at once: the largest takes about as long as
-    // the product does, which they run beside. A halving at `level` divides
-    // x >> k < 5^(2k) * 2^k < 2^(2f + k), for k = exponent(level) and 5^k of f bits.
-    pool.parallel_for(first, layout.levels, [this, &pool](unsigned level) {
+    // Each by one division, beside the product: the top one takes about as
+    // long as the product does; the smaller ones follow each other on a
+    // second thread, so that their divisions' scratch memory is live one at
+    // a time. A halving at `level` divides x >> k < 5^(2k) * 2^k < 2^(2f + k),
+    // for k = exponent(level) and 5^k of f bits.
+    const auto form_inverse = [this, &pool](unsigned level) {
         const Timeline::Span span(pool.timeline(), "inverse", static_cast<int>(level));
         const auto f = static_cast<mp_bitcnt_t>(mpz_sizeinbase(fives_[level].get(), 2));
         BigInteger scale;
         mpz_setbit(scale.get(), 2 * f + static_cast<mp_bitcnt_t>(exponent(level)));
         mpz_tdiv_q(inverses_[level].get(), scale.get(), fives_[level].get());
-    });
+    };
+    const unsigned top = layout.levels - 1;
+    pool.fork_join([&] { form_inverse(top); },
+                   [&] {
+                       for (unsigned level = top; level-- > first;) // the next needed first
+                           form_inverse(level);
+                   });
 }
 
 std::string decimal_digits(mpz_ptr x, const PowersOfTen& powers, ThreadPool& pool)
