@@ -1,5 +1,6 @@
 #include "decimal.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -34,6 +35,12 @@ void write_padded(mpz_srcptr x, char* out, std::size_t width)
 // at the top: the inverse is formed beside the product, on the core that
 // would otherwise wait.
 constexpr unsigned inverse_tasks = 4;
+
+// Cut into more pieces than this, a halving's multiplications were no
+// faster (1000000! on 15 CPUs took 1.00x the time with 8 as with 15), and
+// every piece's product and scratch are live at once: the peak memory was
+// 40-47 MiB with 15 pieces, 35-38 MiB with 8.
+constexpr unsigned max_pieces = 8;
 
 // A quotient from the inverse is at most 2 too small; it is put right by
 // whole steps, and a bound on them turns a fault into an error.
@@ -105,7 +112,7 @@ void split_decimal(mpz_ptr high, mpz_ptr low, mpz_ptr x, const PowersOfTen& powe
     release(x);
     const mpz_srcptr inverse = tasks >= inverse_tasks ? powers.inverse(level) : nullptr;
     if (inverse != nullptr)
-        divide_with_inverse(high, remainder.get(), shifted.get(), powers.five(level), inverse, tasks / 2, pool);
+        divide_with_inverse(high, remainder.get(), shifted.get(), powers.five(level), inverse, std::min(tasks / 2, max_pieces), pool);
     else
         mpz_tdiv_qr(high, remainder.get(), shifted.get(), powers.five(level));
     release(shifted.get());
