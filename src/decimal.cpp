@@ -112,7 +112,8 @@ void split_decimal(mpz_ptr high, mpz_ptr low, mpz_ptr x, const PowersOfTen& powe
     release(x);
     const mpz_srcptr inverse = tasks >= inverse_tasks ? powers.inverse(level) : nullptr;
     if (inverse != nullptr)
-        divide_with_inverse(high, remainder.get(), shifted.get(), powers.five(level), inverse, std::min(tasks / 2, max_pieces), pool);
+        divide_with_inverse(high, remainder.get(), shifted.get(), powers.five(level), inverse,
+                            std::min(tasks / 2, max_pieces), pool);
     else
         mpz_tdiv_qr(high, remainder.get(), shifted.get(), powers.five(level));
     release(shifted.get());
