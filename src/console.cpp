@@ -184,7 +184,7 @@ void tune_allocator_for_threads()
 #ifdef __GLIBC__
     (void)mallopt(M_ARENA_MAX, 2);
     // A fixed threshold also ends glibc's raising of it.
-    (void)mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 }
 

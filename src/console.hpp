@@ -38,10 +38,12 @@ void write_error_line(std::string_view line);
 // Tunes the C library's allocator for a computation on several threads.
 // glibc gives each thread a heap of its own, and the high-water marks of
 // all of them add up; two heaps at most hold far less, for no measurable
-// time here. And large blocks (4 MiB and more) go back to the system as
+// time here. And large blocks (1 MiB and more) go back to the system as
 // soon as they are freed: otherwise glibc, once it has freed one, carves
 // such blocks out of its heaps and keeps them, and each large turn of a
-// run would hold more than the one before.
+// run would hold more than the one before. At 4 MiB, the threads' many
+// blocks of 1 to 4 MiB left the heaps scattered: 1000000! on 8 CPUs
+// peaked at 35-39 MiB instead of 32-35, and ten turns at up to 1.4x one.
 void tune_allocator_for_threads();
 
 // How many CPUs this process may run on (its affinity, so that taskset and
