@@ -99,10 +99,6 @@ void multiply_runs(std::vector<Part>& parts, unsigned begin, unsigned end, const
     low.offset = offset;
 }
 
-} // namespace
-
-namespace {
-
 // product = |a| * |b| mod 2^(low_limbs * GMP_NUMB_BITS), on the pool.
 void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t low_limbs, unsigned pieces,
                          ThreadPool& pool)
