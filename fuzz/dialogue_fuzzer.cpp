@@ -32,7 +32,7 @@ using expected::title;
 class BytesSource final : public Source {
 public:
     BytesSource(std::string_view input, std::size_t piece) : input_(input), piece_(piece) {}
-    std::size_t read(char* buffer, std::size_t capacity) override
+    std::size_t read(char* buffer, std::size_t capacity, Question /*question*/) override
     {
         const std::size_t size = std::min({capacity, piece_, input_.size()});
         std::memcpy(buffer, input_.data(), size);

@@ -21,6 +21,7 @@
 
 #include "cpu_quota.hpp"
 #include "line_editor.hpp"
+#include "terminal_type.hpp"
 #endif
 
 namespace {
@@ -66,12 +67,8 @@ void wait_until_ready(int fd, short events)
 void wait_for_input() { wait_until_ready(STDIN_FILENO, POLLIN); }
 void wait_for_output(int fd) { wait_until_ready(fd, POLLOUT); }
 // A terminal that understands the clear-screen sequence; pipes, files and
-// dumb terminals get the dialogue alone.
-bool output_is_terminal()
-{
-    const char* term = std::getenv("TERM");
-    return isatty(STDOUT_FILENO) == 1 && (term == nullptr || std::strcmp(term, "dumb") != 0);
-}
+// dumb or unknown terminals get the dialogue alone.
+bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1 && terminal_type_known(); }
 #endif
 
 Count chunk(std::size_t size) { return static_cast<Count>(std::min(size, max_chunk)); }
@@ -153,7 +150,7 @@ StandardOutput::StandardOutput()
 #endif
 }
 
-std::size_t StandardInput::read(char* buffer, std::size_t capacity)
+std::size_t StandardInput::read(char* buffer, std::size_t capacity, Question /*question*/)
 {
     for (;;) {
         const long got = read_some(buffer, chunk(capacity));
@@ -162,7 +159,7 @@ std::size_t StandardInput::read(char* buffer, std::size_t capacity)
         if (would_block(errno))
             wait_for_input();
         else if (errno != EINTR)
-            return 0; // a read error ends the input
+            throw ReadError(errno);
     }
 }
 
@@ -173,10 +170,13 @@ void StandardOutput::write(const char* bytes, std::size_t size)
         throw WriteError(error);
 }
 
-void write_error_line(std::string_view line)
+void write_error_line(std::initializer_list<std::string_view> pieces)
 {
     // Standard error is the last resort: if it fails too, there is no one left to tell.
-    (void)write_all(2, line.data(), line.size());
+    for (const std::string_view piece : pieces) {
+        if (write_all(2, piece.data(), piece.size()) != 0)
+            return;
+    }
 }
 
 void tune_allocator_for_threads()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 #include "stream.hpp"
@@ -15,10 +16,11 @@ void use_utf8_console();
 void prepare_console();
 
 // Standard input and output as unbuffered byte streams; the dialogue buffers.
-// A read error ends the input; EAGAIN on a non-blocking descriptor does not.
+// A read error throws ReadError; EAGAIN on a non-blocking descriptor is
+// waited out.
 class StandardInput final : public Source {
 public:
-    std::size_t read(char* buffer, std::size_t capacity) override;
+    std::size_t read(char* buffer, std::size_t capacity, Question question) override;
 };
 
 // Waits out EAGAIN on a non-blocking descriptor; throws WriteError on failure.
@@ -32,8 +34,10 @@ public:
 // line editor (editing keys, history), everywhere else as plain byte streams.
 void with_standard_streams(void (*work)(Source&, Sink&));
 
-// `line` (ending in "\n") on standard error, waiting while it is full.
-void write_error_line(std::string_view line);
+// The pieces of one line (the last ending in "\n") on standard error, one
+// after another, waiting while it is full. Allocates nothing: it is what a
+// program out of memory still does.
+void write_error_line(std::initializer_list<std::string_view> pieces);
 
 // Tunes the C library's allocator for a computation on several threads.
 // glibc gives each thread a heap of its own, and the high-water marks of

@@ -55,11 +55,13 @@ void run_turns(Input& in, Output& out)
     std::int64_t number = 0;
     for (;;) {
         out.put(number_prompt);
+        in.ask(Question::number);
         if (read_number(in, number) == NumberScan::end_of_input)
             break;
         in.skip_line();
         put_result(out, number);
         out.put(continue_question);
+        in.ask(Question::answer);
         const int answer = in.get();
         if (answer == Input::end)
             break;
@@ -82,7 +84,7 @@ void run_dialogue(Source& source, Sink& sink)
     } catch (const WriteError&) {
         throw; // the sink has failed: nothing more can go out
     } catch (...) {
-        out.flush(); // out of memory, or a fault of our own: the results computed so far are not lost
+        out.flush(); // unreadable input, no memory, or a fault of our own: the results computed so far are not lost
         throw;
     }
     out.put(farewell);

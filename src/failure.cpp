@@ -3,7 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -33,21 +33,41 @@ void* reallocate(void* block, std::size_t /*old_size*/, std::size_t new_size)
 
 void release(void* block, std::size_t /*size*/) { std::free(block); }
 
+// The system's own text for the error, as std::system_error's message()
+// gives it, but without building a string: memory may have run out.
+void report_system_error(std::string_view what, const std::system_error& error)
+{
+    write_error_line({"factorial: ", what, ": ", std::strerror(error.code().value()), "\n"});
+}
+
+// The main thread's stack grows as it is used, and where the address space
+// is limited, that growth can fail with no allocation to report it: the
+// program would die of SIGSEGV inside GMP, whose temporaries are on the
+// stack. So it is grown once, at the start, by more than GMP's
+// temporaries of one call tree take; the pages stay untouched, and cost
+// no memory.
+[[gnu::noinline]] void grow_stack()
+{
+    volatile char reserve[1 << 20];
+    reserve[0] = 0;
+    reserve[sizeof reserve - 1] = 0;
+}
+
 } // namespace
 
-void install_gmp_memory_functions() { mp_set_memory_functions(allocate, reallocate, release); }
-
-void report_out_of_memory() { write_error_line(out_of_memory_line); }
-
-void report_write_error(const WriteError& error)
+void install_gmp_memory_functions()
 {
-    write_error_line("factorial: no se pudo escribir la salida: " + error.code().message() + "\n");
+    grow_stack();
+    mp_set_memory_functions(allocate, reallocate, release);
 }
 
-void report_internal_error(std::string_view what)
-{
-    write_error_line("factorial: error interno: " + std::string(what) + "\n");
-}
+void report_out_of_memory() { write_error_line({out_of_memory_line}); }
+
+void report_write_error(const WriteError& error) { report_system_error("no se pudo escribir la salida", error); }
+
+void report_read_error(const ReadError& error) { report_system_error("no se pudo leer la entrada", error); }
+
+void report_internal_error(std::string_view what) { write_error_line({"factorial: error interno: ", what, "\n"}); }
 
 void exit_out_of_memory()
 {

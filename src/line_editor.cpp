@@ -1,10 +1,18 @@
 #include "line_editor.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <utility>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "editor_keys.hpp"
 
 namespace {
 
@@ -15,51 +23,104 @@ constexpr std::size_t max_prompt = 4096;
 // Lines each history keeps, the oldest dropped first.
 constexpr int history_size = 500;
 
-// Ctrl-D as in the terminal's own line mode: on an empty line it ends the
-// input with nothing shown (libedit's own would show "^D"); elsewhere it
-// deletes the character under the cursor.
-unsigned char end_or_delete(EditLine* editor, wint_t /*key*/)
+// A line longer than a person types (a paste) goes into no history.
+constexpr std::size_t max_remembered = 1024;
+
+// libedit keeps five buffers of four bytes a character, each as long as its
+// line: past this many characters, the rest of the line is kept here
+// instead, a byte a byte.
+constexpr std::ptrdiff_t max_edited = 4096;
+
+// What next_byte returns instead of a byte.
+constexpr int read_failed = -1;
+constexpr int input_ended = -2;
+
+// What libedit's reading function returns.
+constexpr int got_character = 1;
+constexpr int got_end = 0;
+constexpr int got_error = -1;
+
+LineEditor& editor_of(EditLine* editor)
 {
-    const LineInfo* line = el_line(editor);
-    if (line->buffer == line->lastchar)
-        return CC_EOF;
-    if (line->cursor == line->lastchar)
-        return CC_ERROR;
-    el_cursor(editor, 1);
-    el_deletestr(editor, 1);
-    return CC_REFRESH;
+    void* self = nullptr;
+    el_get(editor, EL_CLIENTDATA, &self);
+    return *static_cast<LineEditor*>(self);
+}
+
+// Appends `byte` as the terminal's own echo shows it: control characters
+// as ^X, so that none moves the cursor or looks like something else.
+void append_echo(std::string& echo, char byte)
+{
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7f) {
+        echo += '^';
+        echo += static_cast<char>(code ^ 0x40);
+    } else {
+        echo += byte;
+    }
+}
+
+// Installed for SIGWINCH and SIGCONT so that a resize, or fg after Ctrl-Z,
+// interrupts the read: libedit's own handlers, armed anew only at the
+// start of each line, run for the first such signal of a line alone.
+void interrupt_read(int /*signal*/) {}
+
+// A terminfo string as it goes out: without its padding ("$<5>"), which
+// only tputs would turn into a delay.
+std::string without_padding(std::string_view capability)
+{
+    std::string text;
+    for (std::size_t start = 0; start < capability.size();) {
+        const std::size_t padding = capability.find("$<", start);
+        text.append(capability.substr(start, padding - start));
+        if (padding == std::string_view::npos)
+            break;
+        const std::size_t close = capability.find('>', padding);
+        start = close == std::string_view::npos ? capability.size() : close + 1;
+    }
+    return text;
 }
 
 } // namespace
 
-LineEditor::LineEditor(Sink& terminal) : terminal_(terminal), editor_(el_init("factorial", stdin, stdout, stderr))
+LineEditor::LineEditor(Sink& terminal) : terminal_(terminal)
 {
+    struct sigaction interrupt {};
+    interrupt.sa_handler = &interrupt_read;
+    sigemptyset(&interrupt.sa_mask);
+    (void)sigaction(SIGWINCH, &interrupt, &previous_on_resize_);
+    (void)sigaction(SIGCONT, &interrupt, &previous_on_continue_);
+    for (auto& history : histories_) {
+        history.reset(history_init());
+        if (history == nullptr)
+            throw std::bad_alloc();
+        HistEvent event;
+        ::history(history.get(), &event, H_SETSIZE, history_size);
+    }
+    editor_.reset(el_init("factorial", stdin, stdout, stderr));
     if (editor_ == nullptr)
         throw std::bad_alloc();
-    el_set(editor_, EL_CLIENTDATA, this);
-    el_set(editor_, EL_PROMPT, &LineEditor::prompt_of);
-    el_set(editor_, EL_EDITOR, "emacs");
-    // Wide strings: libedit keeps these as they are given, where it would
-    // keep (and never free) a wide copy of narrow ones.
-    el_wset(editor_, EL_ADDFN, L"factorial-end-or-delete", L"end the input, or delete a character", &end_or_delete);
-    el_wset(editor_, EL_BIND, L"^D", L"factorial-end-or-delete", nullptr);
+    EditLine* editor = editor_.get();
+    el_set(editor, EL_CLIENTDATA, this);
+    el_set(editor, EL_PROMPT, &LineEditor::prompt_of);
+    el_set(editor, EL_EDITOR, "emacs");
+    el_wset(editor, EL_GETCFN, &LineEditor::read_character);
+    bind_keys(editor);
     // libedit's handlers put the terminal back before Ctrl-C, SIGTERM or
     // SIGHUP end the program, and redraw the line after Ctrl-Z and fg.
-    el_set(editor_, EL_SIGNAL, 1);
-    el_set(editor_, EL_SAFEREAD, 1);
-    el_source(editor_, nullptr); // the user's own ~/.editrc, if any: vi keys and the like
+    el_set(editor, EL_SIGNAL, 1);
+    el_source(editor, nullptr); // the user's own ~/.editrc, if any: vi keys and the like
 }
 
 LineEditor::~LineEditor()
 {
+    (void)sigaction(SIGWINCH, &previous_on_resize_, nullptr);
+    (void)sigaction(SIGCONT, &previous_on_continue_, nullptr);
     try {
         terminal_.write(prompt_.data(), prompt_.size());
     } catch (const WriteError&) {
         // The dialogue's own writes have reported a failing terminal already.
     }
-    el_end(editor_);
-    for (auto& entry : histories_)
-        history_end(entry.second);
 }
 
 void LineEditor::write(const char* bytes, std::size_t size)
@@ -79,56 +140,185 @@ void LineEditor::write(const char* bytes, std::size_t size)
     }
 }
 
-std::size_t LineEditor::read(char* buffer, std::size_t capacity)
+// The line is served in three parts, none of them copied on the way: what
+// libedit edited, what came past its end, and the line end.
+std::size_t LineEditor::read(char* buffer, std::size_t capacity, Question question)
 {
-    if (served_ == line_.size() && !next_line())
+    const std::size_t size = edited_.size() + rest_of_long_line_.size() + 1;
+    if (served_ == size && !next_line(question))
         return 0;
-    const std::size_t size = std::min(capacity, line_.size() - served_);
-    std::memcpy(buffer, line_.data() + served_, size);
-    served_ += size;
-    return size;
+    std::size_t put = 0;
+    const auto serve = [&](std::string_view part, std::size_t start) {
+        if (served_ < start || served_ >= start + part.size() || put == capacity)
+            return;
+        const std::size_t count = std::min(capacity - put, start + part.size() - served_);
+        std::memcpy(buffer + put, part.data() + (served_ - start), count);
+        put += count;
+        served_ += count;
+    };
+    serve(edited_, 0);
+    serve(rest_of_long_line_, edited_.size());
+    serve("\n", edited_.size() + rest_of_long_line_.size());
+    return put;
 }
 
-// libedit's line, with its line end, or false at the end of the input (Ctrl-D
-// on an empty line, or a read error).
-bool LineEditor::next_line()
+// The next line from libedit, or false at the end of the input (Ctrl-D on
+// an empty line, or the terminal gone).
+bool LineEditor::next_line(Question question)
 {
-    History* history = history_for(prompt_);
-    el_set(editor_, EL_HIST, ::history, history);
-    int count = 0;
-    const char* line = el_gets(editor_, &count);
-    prompt_.clear(); // libedit has shown it
-    if (line == nullptr || count <= 0)
+    if (ended_)
         return false;
-    line_.assign(line, static_cast<std::size_t>(count));
+    History* history = histories_[question == Question::number ? 0 : 1].get();
+    el_set(editor_.get(), EL_HIST, ::history, history);
+    rest_of_long_line_ = std::string(); // a long one's memory goes back
+    edited_ = {};
     served_ = 0;
-    std::string typed = line_;
-    if (typed.back() == '\n')
-        typed.pop_back();
-    if (!typed.empty()) { // an empty line goes into no history
-        HistEvent event;
-        ::history(history, &event, H_ENTER, typed.c_str());
+    int count = 0;
+    const char* line = el_gets(editor_.get(), &count);
+    prompt_.clear(); // libedit has shown it
+    if (failure_)
+        std::rethrow_exception(std::exchange(failure_, nullptr));
+    if (line == nullptr || count <= 0) {
+        ended_ = true;
+        if (read_errno_ != 0)
+            throw ReadError(read_errno_);
+        return false;
     }
+    edited_ = std::string_view(line, static_cast<std::size_t>(count));
+    if (edited_.back() == '\n')
+        edited_.remove_suffix(1);
+    remember(question == Question::number ? 0 : 1);
     return true;
 }
 
-History* LineEditor::history_for(const std::string& prompt)
+void LineEditor::remember(std::size_t history)
 {
-    History*& history = histories_[prompt];
-    if (history == nullptr) {
-        history = history_init();
-        if (history == nullptr)
-            throw std::bad_alloc();
-        HistEvent event;
-        ::history(history, &event, H_SETSIZE, history_size);
+    if (edited_.empty() || edited_.size() + rest_of_long_line_.size() > max_remembered)
+        return; // an empty line, or a paste
+    const std::string typed(edited_);
+    HistEvent event;
+    ::history(histories_[history].get(), &event, H_ENTER, typed.c_str());
+}
+
+// libedit's reading function, given bytes from next_byte: UTF-8 decoded,
+// and bytes that are none dropped, as libedit's own does.
+int LineEditor::next_character(wchar_t& character)
+{
+    const LineInfoW* line = el_wline(editor_.get());
+    if (line->lastchar - line->buffer >= max_edited && line->cursor == line->lastchar)
+        return take_rest_of_long_line(character);
+    char bytes[MB_LEN_MAX];
+    std::size_t size = 0;
+    for (;;) {
+        const int byte = next_byte();
+        if (byte < 0)
+            return byte == input_ended ? got_end : got_error;
+        bytes[size++] = static_cast<char>(byte);
+        for (;;) {
+            std::mbstate_t state{};
+            const std::size_t decoded = std::mbrtowc(&character, bytes, size, &state);
+            constexpr auto invalid = static_cast<std::size_t>(-1);
+            constexpr auto incomplete = static_cast<std::size_t>(-2);
+            if (decoded == incomplete && size < sizeof bytes)
+                break; // another byte
+            if (decoded != invalid && decoded != incomplete)
+                return got_character;
+            if (size == 1) {
+                size = 0;
+                break;
+            }
+            bytes[0] = bytes[size - 1]; // may begin a character of its own
+            size = 1;
+        }
     }
-    return history;
+}
+
+// Past max_edited characters the line's bytes go, up to its end, into
+// rest_of_long_line_, echoed as the terminal would; libedit then gets the
+// line end alone.
+int LineEditor::take_rest_of_long_line(wchar_t& character)
+{
+    std::string echo;
+    for (;;) {
+        if (pending_next_ == pending_size_ && !echo.empty()) { // before waiting, the echo so far
+            terminal_.write(echo.data(), echo.size());
+            echo.clear();
+        }
+        const int byte = next_byte();
+        if (byte < 0) {
+            terminal_.write(echo.data(), echo.size());
+            return byte == input_ended ? got_end : got_error;
+        }
+        if (byte == '\n' || byte == '\r') {
+            terminal_.write(echo.data(), echo.size());
+            character = L'\n';
+            return got_character;
+        }
+        rest_of_long_line_ += static_cast<char>(byte);
+        append_echo(echo, static_cast<char>(byte));
+    }
+}
+
+// The next byte from the terminal, read in pieces: a pasted line arrives
+// in few reads. EAGAIN is waited out, EINTR (a signal that libedit has
+// handled) retried; an error or the end stays.
+int LineEditor::next_byte()
+{
+    while (pending_next_ == pending_size_) {
+        if (read_errno_ != 0)
+            return read_failed;
+        if (terminal_ended_)
+            return input_ended;
+        const ssize_t got = ::read(STDIN_FILENO, pending_.data(), pending_.size());
+        if (got > 0) {
+            pending_size_ = static_cast<std::size_t>(got);
+            pending_next_ = 0;
+        } else if (got == 0) {
+            terminal_ended_ = true;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd ready{STDIN_FILENO, POLLIN, 0};
+            (void)poll(&ready, 1, -1);
+        } else if (errno == EINTR) {
+            redraw_after_signal();
+        } else {
+            read_errno_ = errno;
+        }
+    }
+    return static_cast<unsigned char>(pending_[pending_next_++]);
+}
+
+// After a resize, a terminal that rewraps its lines (tmux, say) leaves the
+// cursor where libedit no longer expects it, and the line's end, and the
+// message after it, would land on the digits typed; after fg, the shell has
+// written below the line. So the terminal is put back in libedit's mode (a
+// second Ctrl-Z in one line stops the program without libedit's handler),
+// and the prompt and the line are drawn afresh below, what is under them
+// cleared first.
+void LineEditor::redraw_after_signal()
+{
+    EditLine* editor = editor_.get();
+    el_set(editor, EL_PREP_TERM, 1);
+    el_resize(editor);
+    const char* clear_below = nullptr;
+    el_get(editor, EL_GETTC, "cd", &clear_below);
+    const std::string fresh_rows = "\r\n" + without_padding(clear_below == nullptr ? "" : clear_below);
+    terminal_.write(fresh_rows.data(), fresh_rows.size());
+    el_set(editor, EL_REFRESH);
+}
+
+int LineEditor::read_character(EditLine* editor, wchar_t* character)
+{
+    LineEditor& self = editor_of(editor);
+    try {
+        return self.next_character(*character);
+    } catch (...) { // nothing may be thrown through libedit: next_line rethrows it
+        self.failure_ = std::current_exception();
+        return got_error;
+    }
 }
 
 char* LineEditor::prompt_of(EditLine* editor)
 {
-    void* self = nullptr;
-    el_get(editor, EL_CLIENTDATA, &self);
     // libedit's interface takes a char*; it only reads the prompt.
-    return const_cast<char*>(static_cast<LineEditor*>(self)->prompt_.c_str());
+    return const_cast<char*>(editor_of(editor).prompt_.c_str());
 }

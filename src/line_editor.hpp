@@ -1,19 +1,24 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <map>
+#include <exception>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include <histedit.h>
+#include <signal.h>
 
 #include "stream.hpp"
 
 // The user's lines at a terminal, read through libedit: the line can be
-// edited, and earlier lines come back with Up and Down, one history per
-// prompt. The dialogue still sees bytes, each line as typed with its line
-// end, and writes as before: the unfinished last line of its output (the
-// prompt) is held back and handed to libedit, which shows it and redraws it
-// as the line is edited. No history is written anywhere.
+// edited, and earlier lines come back with Up and Down, one history for the
+// numbers and one for the answers. The dialogue still sees bytes, each line
+// as typed with its line end, and writes as before: the unfinished last
+// line of its output (the prompt) is held back and handed to libedit, which
+// shows it and redraws it as the line is edited. No history is written
+// anywhere. Throws ReadError when the terminal cannot be read.
 class LineEditor final : public Source, public Sink {
 public:
     explicit LineEditor(Sink& terminal);
@@ -21,18 +26,44 @@ public:
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
 
-    std::size_t read(char* buffer, std::size_t capacity) override;
+    std::size_t read(char* buffer, std::size_t capacity, Question question) override;
     void write(const char* bytes, std::size_t size) override;
 
 private:
-    bool next_line();
-    History* history_for(const std::string& prompt);
+    struct EditLineEnd {
+        void operator()(EditLine* editor) const { el_end(editor); }
+    };
+    struct HistoryEnd {
+        void operator()(History* history) const { history_end(history); }
+    };
+
+    bool next_line(Question question);
+    void remember(std::size_t history);
+    int next_character(wchar_t& character);
+    int take_rest_of_long_line(wchar_t& character);
+    int next_byte();
+    void redraw_after_signal();
+    static int read_character(EditLine* editor, wchar_t* character);
     static char* prompt_of(EditLine* editor);
 
     Sink& terminal_;
-    EditLine* editor_;
+    // The numbers' history, then the answers'; the editor that uses them goes first.
+    std::array<std::unique_ptr<History, HistoryEnd>, 2> histories_;
+    std::unique_ptr<EditLine, EditLineEnd> editor_;
     std::string prompt_;
-    std::string line_;
+    // The line being served: libedit's part, then what came past its end.
+    std::string_view edited_;
+    std::string rest_of_long_line_;
     std::size_t served_ = 0;
-    std::map<std::string, History*> histories_;
+    // Bytes read from the terminal and not yet handed to libedit.
+    std::array<char, 4096> pending_{};
+    std::size_t pending_size_ = 0;
+    std::size_t pending_next_ = 0;
+    int read_errno_ = 0;
+    bool terminal_ended_ = false;
+    bool ended_ = false;
+    // An exception from inside libedit's call of ours, rethrown once it has returned.
+    std::exception_ptr failure_;
+    struct sigaction previous_on_resize_ {};
+    struct sigaction previous_on_continue_ {};
 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-// Output that cannot be written, memory that runs out, or a fault of the
+// Output that cannot be written, input that cannot be read, memory that runs out, or a fault of the
 // program's own ends it with one line on standard error and status 1.
 template <typename Work> int reporting_failures(Work work)
 {
@@ -17,6 +17,9 @@ template <typename Work> int reporting_failures(Work work)
         work();
     } catch (const WriteError& error) {
         report_write_error(error);
+        return failure_status;
+    } catch (const ReadError& error) {
+        report_read_error(error);
         return failure_status;
     } catch (const std::bad_alloc&) {
         report_out_of_memory();

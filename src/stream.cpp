@@ -25,7 +25,7 @@ bool Input::refill()
     if (ended_)
         return false;
     output_.flush();
-    size_ = source_.read(buffer_.data(), buffer_.size());
+    size_ = source_.read(buffer_.data(), buffer_.size(), question_);
     next_ = 0;
     ended_ = size_ == 0;
     return !ended_;

@@ -6,12 +6,24 @@
 #include <string_view>
 #include <system_error>
 
+// The question that the bytes being read answer. A line editor keeps one
+// history for each; a plain stream of bytes has no use for it.
+enum class Question { number, answer };
+
+// Input that cannot be read: the program stops, since it cannot tell what
+// the user meant, and says so rather than take it for the end of the input.
+class ReadError : public std::system_error {
+public:
+    explicit ReadError(int errno_value) : std::system_error(errno_value, std::generic_category()) {}
+};
+
 // Where bytes come from and go to: the console in the program, strings in the tests.
 class Source {
 public:
     virtual ~Source() = default;
-    // Fills up to `capacity` bytes; 0 means the input has ended (a read error counts as that).
-    virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+    // Fills up to `capacity` bytes of the reply to `question`; 0 means the
+    // input has ended. Throws ReadError when the input cannot be read.
+    virtual std::size_t read(char* buffer, std::size_t capacity, Question question) = 0;
 };
 
 // Output that cannot be written: the program stops, since nobody would see
@@ -61,6 +73,8 @@ public:
     static constexpr int end = -1;
 
     Input(Source& source, Output& output) : source_(source), output_(output) {}
+    // The question that the reads from here on answer, until the next ask.
+    void ask(Question question) { question_ = question; }
     // The next byte as 0..255, or `end`. Inline: numbers are read a byte at a time.
     int peek() { return next_ < size_ ? static_cast<unsigned char>(buffer_[next_]) : peek_after_refill(); }
     int get()
@@ -87,6 +101,7 @@ private:
 
     Source& source_;
     Output& output_;
+    Question question_ = Question::number;
     std::array<char, 1 << 16> buffer_{};
     std::size_t size_ = 0;
     std::size_t next_ = 0;

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "stream.hpp"
 
 // Hands out `input` in pieces of at most `piece` bytes, so that refills happen
-// inside numbers and lines; `on_read` sees every read before it is served.
+// inside numbers and lines; `on_read` sees every read before it is served,
+// and `questions` records the question each read was for.
 class StringSource final : public Source {
 public:
     explicit StringSource(std::string input, std::size_t piece = 7, std::function<void()> on_read = {})
@@ -17,8 +19,9 @@ public:
     {
     }
 
-    std::size_t read(char* buffer, std::size_t capacity) override
+    std::size_t read(char* buffer, std::size_t capacity, Question question) override
     {
+        questions.push_back(question);
         if (on_read_)
             on_read_();
         const std::size_t size = std::min({capacity, piece_, input_.size() - next_});
@@ -31,6 +34,7 @@ public:
     }
 
     int reads_after_end = 0;
+    std::vector<Question> questions;
 
 private:
     std::string input_;

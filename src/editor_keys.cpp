@@ -1,0 +1,188 @@
+#include "editor_keys.hpp"
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Binding {
+    std::wstring_view keys;
+    const wchar_t* function;
+};
+
+constexpr const wchar_t* up = L"ed-prev-history";
+constexpr const wchar_t* down = L"ed-next-history";
+constexpr const wchar_t* left = L"ed-prev-char";
+constexpr const wchar_t* right = L"ed-next-char";
+constexpr const wchar_t* home = L"ed-move-to-beg";
+constexpr const wchar_t* end = L"ed-move-to-end";
+constexpr const wchar_t* word_left = L"ed-prev-word";
+constexpr const wchar_t* word_right = L"em-next-word";
+constexpr const wchar_t* ignore = L"ed-ignore";
+constexpr const wchar_t* skip_sequence = L"factorial-skip-sequence";
+
+// What common terminals send, in their normal and application modes: xterm
+// and its kin (modifiers as a parameter: 2 Shift, 3 Alt, 5 Ctrl), the Linux
+// console and screen (ESC [ 1 ~ and the like), rxvt (ESC O d, ESC ESC [ D).
+// libedit binds only what the terminfo entry names, and of any other
+// sequence it drops the first bytes and types the rest into the line.
+constexpr Binding bindings[] = {
+    {L"\033[A", up},
+    {L"\033OA", up},
+    {L"\033[B", down},
+    {L"\033OB", down},
+    {L"\033[C", right},
+    {L"\033OC", right},
+    {L"\033[1;2C", right},
+    {L"\033[c", right},
+    {L"\033[D", left},
+    {L"\033OD", left},
+    {L"\033[1;2D", left},
+    {L"\033[d", left},
+    {L"\033[H", home},
+    {L"\033OH", home},
+    {L"\033[1~", home},
+    {L"\033[7~", home},
+    {L"\033[F", end},
+    {L"\033OF", end},
+    {L"\033[4~", end},
+    {L"\033[8~", end},
+    {L"\033[3~", L"ed-delete-next-char"},
+    {L"\033[1;5D", word_left},
+    {L"\033[1;3D", word_left},
+    {L"\033[5D", word_left},
+    {L"\033Od", word_left},
+    {L"\033\033[D", word_left},
+    {L"\033\033OD", word_left},
+    {L"\033b", word_left},
+    {L"\033[1;5C", word_right},
+    {L"\033[1;3C", word_right},
+    {L"\033[5C", word_right},
+    {L"\033Oc", word_right},
+    {L"\033\033[C", word_right},
+    {L"\033\033OC", word_right},
+    {L"\033f", word_right},
+    {L"\033d", L"em-delete-next-word"},
+    {L"\033\177", L"ed-delete-prev-word"},
+    // The Linux console's F1 to F5 (ESC [ [ A to E): its "[" would end the sequence.
+    {L"\033[[A", ignore},
+};
+
+// The sequences completed here: CSI and SS3, also after the ESC that Alt adds.
+struct Introducer {
+    std::wstring_view keys;
+    bool single_shift; // one byte after it ends the sequence
+};
+constexpr Introducer introducers[] = {{L"\033[", false}, {L"\033\033[", false}, {L"\033O", true}, {L"\033\033O", true}};
+
+bool is_final_byte(wint_t c) { return c >= 0x40 && c <= 0x7e; }
+bool is_parameter_or_intermediate_byte(wint_t c) { return c >= 0x20 && c <= 0x3f; }
+
+// Bound to a CSI sequence cut short by a byte that no binding continues:
+// reads on to its final byte, so that the rest never reaches the line.
+unsigned char skip_rest_of_sequence(EditLine* editor, wint_t /*key*/)
+{
+    // A terminal's sequences are short; a longer run is no sequence.
+    constexpr int longest = 32;
+    wchar_t c = 0;
+    for (int left_to_read = longest; left_to_read > 0 && el_wgetc(editor, &c) == 1; --left_to_read) {
+        if (is_final_byte(static_cast<wint_t>(c)))
+            break;
+        if (!is_parameter_or_intermediate_byte(static_cast<wint_t>(c))) {
+            // Not part of the sequence (an ESC starting the next, say): a key of its own.
+            const wchar_t key[] = {c, L'\0'};
+            el_wpush(editor, key);
+            break;
+        }
+    }
+    return CC_NORM;
+}
+
+// Ctrl-D as in the terminal's own line mode: on an empty line it ends the
+// input with nothing shown (libedit's own would show "^D"); elsewhere it
+// deletes the character under the cursor.
+unsigned char end_or_delete(EditLine* editor, wint_t /*key*/)
+{
+    const LineInfoW* line = el_wline(editor);
+    if (line->buffer == line->lastchar)
+        return CC_EOF;
+    if (line->cursor == line->lastchar)
+        return CC_ERROR;
+    el_cursor(editor, 1);
+    el_wdeletestr(editor, 1);
+    return CC_REFRESH;
+}
+
+// libedit's key strings read backslashes, carets and "M-": every character
+// goes in as an octal escape instead.
+std::wstring escaped(std::wstring_view keys)
+{
+    std::wstring text;
+    for (const wchar_t c : keys) {
+        const auto code = static_cast<unsigned>(c);
+        text += L'\\';
+        text += static_cast<wchar_t>(L'0' + ((code >> 6) & 7));
+        text += static_cast<wchar_t>(L'0' + ((code >> 3) & 7));
+        text += static_cast<wchar_t>(L'0' + (code & 7));
+    }
+    return text;
+}
+
+void bind(EditLine* editor, std::wstring_view keys, const wchar_t* function)
+{
+    const std::wstring text = escaped(keys);
+    el_wset(editor, EL_BIND, text.c_str(), function, nullptr);
+}
+
+bool continues_a_binding(std::wstring_view keys)
+{
+    for (const Binding& binding : bindings) {
+        if (binding.keys.substr(0, keys.size()) == keys)
+            return true;
+    }
+    return false;
+}
+
+// Every byte that can follow `prefix` inside a sequence and that no binding
+// continues gets a binding of its own that consumes the rest and does nothing.
+void complete(EditLine* editor, const std::wstring& prefix, bool single_shift)
+{
+    for (wint_t c = 0x20; c <= 0x7e; ++c) {
+        const std::wstring keys = prefix + static_cast<wchar_t>(c);
+        if (continues_a_binding(keys))
+            continue;
+        bind(editor, keys, single_shift || is_final_byte(c) ? ignore : skip_sequence);
+    }
+}
+
+// The prefixes of the bindings at which a sequence has begun but not ended.
+void complete_sequences(EditLine* editor)
+{
+    std::set<std::wstring> completed;
+    for (const Binding& binding : bindings) {
+        for (const Introducer& introducer : introducers) {
+            if (binding.keys.substr(0, introducer.keys.size()) != introducer.keys)
+                continue;
+            for (std::size_t size = introducer.keys.size(); size < binding.keys.size(); ++size) {
+                const std::wstring prefix(binding.keys.substr(0, size));
+                if (completed.insert(prefix).second)
+                    complete(editor, prefix, introducer.single_shift);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void bind_keys(EditLine* editor)
+{
+    // Wide names and descriptions: libedit keeps them as given, where it
+    // would keep (and never free) a wide copy of narrow ones.
+    el_wset(editor, EL_ADDFN, L"factorial-end-or-delete", L"end the input, or delete a character", &end_or_delete);
+    el_wset(editor, EL_BIND, L"^D", L"factorial-end-or-delete", nullptr);
+    el_wset(editor, EL_ADDFN, skip_sequence, L"skip the rest of a terminal's key sequence", &skip_rest_of_sequence);
+    for (const Binding& binding : bindings)
+        bind(editor, binding.keys, binding.function);
+    complete_sequences(editor);
+}
