@@ -75,6 +75,35 @@ TEST(BinaryWriteFailure, FullOrClosedOutputEndsWithStatusOneAndTheReason)
     }
 }
 
+// Input that cannot be read is no end of input: no farewell, status 1 and
+// the system's reason, after every result computed before it.
+TEST(BinaryReadFailure, AFolderAsInputEndsWithStatusOneAndTheReason)
+{
+    ChildOptions options;
+    options.input_file = "/";
+    ChildProcess child(factorial_command(), options);
+    ASSERT_TRUE(child.communicate("", 30s));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.output(), title + prompt);
+    EXPECT_EQ(child.error_output(), "factorial: no se pudo leer la entrada: Is a directory\n");
+}
+
+TEST(BinaryReadFailure, AReadThatFailsInMidDialogueKeepsTheResultsBeforeIt)
+{
+    ChildOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + FACTORIAL_FAILING_READ_SHIM, "FAIL_READ_AT=3"};
+    ChildProcess child(factorial_command(), options);
+    child.write("5\n");
+    ASSERT_TRUE(child.read_until(title + prompt + expected::result("5", "120") + question, 30s));
+    child.write("s\n");
+    ASSERT_TRUE(child.read_until(title + prompt + expected::result("5", "120") + question + prompt, 30s));
+    child.write("6\nn\n");
+    ASSERT_TRUE(child.wait_for_exit(30s));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.output(), title + prompt + expected::result("5", "120") + question + prompt);
+    EXPECT_EQ(child.error_output(), "factorial: no se pudo leer la entrada: Input/output error\n");
+}
+
 // A consistency check that fails (here because GMP is given a wrong
 // division) ends the program like any other failure: the results before it
 // are written, then one line names the fault, and the status is 1, not an

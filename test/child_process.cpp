@@ -90,7 +90,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    if (!options.input_file.empty())
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, options.input_file.c_str(), O_RDONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     if (options.output_closed)
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
     else if (!options.output_file.empty())

@@ -15,6 +15,7 @@ struct ChildOptions {
     bool sigpipe_ignored = false;         // as after `trap '' PIPE` in the calling shell
     bool output_closed = false;           // standard output not open at all
     std::string output_file;              // standard output on this file instead of a pipe
+    std::string input_file;               // standard input on this file (or folder) instead of a pipe
     bool error_full = false;              // standard error non-blocking, its pipe already full
     std::vector<std::string> environment; // NAME=value entries added to ours
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,44 @@ TEST(DialogueWriteFailure, StopsReadingAtTheFailedWrite)
         }
         EXPECT_EQ(reads_at_failure, good_writes) << "after " << good_writes << " good writes";
     }
+}
+
+// Each read says which question it answers, so that a line editor can keep
+// one history for each: after a blank line at the number prompt, whose next
+// read has no prompt of its own, the read is still for the number.
+TEST(DialogueQuestions, EachReadNamesTheQuestionItAnswers)
+{
+    StringSource source("5\ns\n\n7\nn\n", 1);
+    StringSink sink;
+    run_dialogue(source, sink);
+    using Q = Question;
+    EXPECT_EQ(source.questions, (std::vector<Question>{Q::number, Q::number, Q::answer, Q::answer, Q::number, Q::number,
+                                                       Q::number, Q::answer, Q::answer}));
+}
+
+// Input that cannot be read ends the dialogue with the error, after what was
+// computed before it and without the farewell.
+TEST(DialogueReadFailure, PassesTheErrorOnAfterTheResultsSoFar)
+{
+    class FailingSource final : public Source {
+    public:
+        std::size_t read(char* buffer, std::size_t capacity, Question /*question*/) override
+        {
+            if (input_.empty())
+                throw ReadError(EIO);
+            const std::size_t size = std::min(capacity, input_.size());
+            input_.copy(buffer, size);
+            input_.erase(0, size);
+            return size;
+        }
+
+    private:
+        std::string input_ = "5\ns\n";
+    } source;
+    StringSink sink;
+    EXPECT_THROW(run_dialogue(source, sink), ReadError);
+    EXPECT_EQ(sink.text, expected::title + expected::prompt + expected::result("5", "120") + expected::question +
+                             expected::prompt);
 }
 
 } // namespace

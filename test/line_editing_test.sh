@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Line editing at a real terminal (tmux on a private socket): editing keys,
-# one history per prompt, Ctrl-D, Ctrl-Z and fg, and the terminal's settings
-# (stty -g) as they were found, whichever way the program ends.
+# one history per question, a pasted line of a million digits, a resize, an
+# unknown TERM, Ctrl-D, Ctrl-Z and fg, and the terminal's settings (stty -g)
+# as they were found, whichever way the program ends. Nothing it starts is
+# left running.
 # Usage: line_editing_test.sh path/to/factorial
 set -euo pipefail
 
@@ -25,7 +27,7 @@ run() {
     tm kill-session -t t 2>/dev/null || true
     rm -f "$work/before" "$work/after" "$work/status"
     tm new-session -d -s t -x 250 -y 50 \
-        "stty -g >'$work/before'; trap : INT TERM HUP; '$binary'; echo \$? >'$work/status'; stty -g >'$work/after'; sleep 600"
+        "stty -g >'$work/before'; trap : INT TERM HUP; '$binary'; echo \$? >'$work/status'; stty -g >'$work/after'"
     wait_for "$prompt"
 }
 
@@ -73,21 +75,45 @@ tm send-keys -t t n Enter
 wait_for '^Programa terminado\.$'
 check_ended "answer n" 0
 
-# Bad input: a pasted line of a million digits, a resize in the middle of a
-# line, a byte that is no UTF-8 (libedit drops it, as it drops any) and a
-# control character typed literally with Ctrl-V (it stays, and ends the number).
+# One history for the numbers and one for the answers, whatever came
+# before: a blank line at the number prompt (after which the read has no
+# prompt of its own) changes nothing.
 run
+tm send-keys -t t 5 Enter s Enter Enter 7 Enter
+wait_for '^7! = 5040$'
+tm send-keys -t t s Enter Up Enter
+wait_for '¿Desea continuar(S/N)? $'
+[ "$(count '^7! = 5040$')" = 2 ] || fail "Up after a blank line did not bring back 7"
+tm send-keys -t t Up Enter Up Up Enter
+wait_for '^5! = 120$'
+[ "$(count '¿Desea continuar(S/N)? s$')" = 3 ] || fail "Up at the question did not bring back the answer s"
+tm send-keys -t t n Enter
+wait_for '^Programa terminado\.$'
+check_ended "history per question" 0
+
+# Bad input: a pasted line of a million digits (in bounded memory, into no
+# history), a byte that is no UTF-8 (libedit drops it, as it drops any) and
+# a control character typed literally with Ctrl-V (it stays, and ends the
+# number).
+run
+tm send-keys -t t 12 Enter s Enter
+wait_for 'Introduce un número: $'
 head -c 1000000 /dev/zero | tr '\0' 7 >"$work/long"
 tm load-buffer "$work/long"
 tm paste-buffer -t t
 tm send-keys -t t Enter
 wait_for 'Número fuera de rango: el máximo es 1000000\.$' 90
-tm send-keys -t t s Enter 12
-wait_for 'Introduce un número: 12$'
-tm resize-window -t t -x 40
-tm send-keys -t t 3 Enter
+if [ -z "${FACTORIAL_ADDRESS_SANITIZER:-}" ]; then
+    pid=$(program_pid) || fail "the program is not running"
+    peak_kb=$(sed -n "s/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p" "/proc/$pid/status")
+    [ "$peak_kb" -le 10000 ] || fail "the pasted line took the peak memory to $peak_kb kB"
+    echo "line editing: a pasted million digits: peak $peak_kb kB"
+fi
+tm send-keys -t t s Enter Up
+tm send-keys -t t -l 3
+wait_for 'Introduce un número: 123$'
+tm send-keys -t t Enter
 wait_for '^123! = 121463043670'
-tm resize-window -t t -x 250
 tm send-keys -t t s Enter
 tm send-keys -t t -H ff
 tm send-keys -t t 5 C-v C-b 6 Enter
@@ -95,6 +121,49 @@ wait_for '^5! = 120$'
 tm send-keys -t t n Enter
 wait_for '^Programa terminado\.$'
 check_ended "bad input" 0
+
+# A resize while the typed line wraps over three rows and more, both ways:
+# the line is drawn afresh, and the message after it lands on a line of its
+# own, never on the digits.
+for widths in "40 70" "70 30"; do
+    read -r before after <<<"$widths"
+    run
+    tm resize-window -t t -x "$before"
+    digits=$(printf '9%.0s' $(seq 150))
+    tm send-keys -t t -l "$digits"
+    wait_for '9$'
+    tm resize-window -t t -x "$after"
+    tm send-keys -t t -l 8
+    tm send-keys -t t Enter
+    wait_for '^¿Desea continuar(S/N)? $'
+    scrollback=$(tm capture-pane -p -J -S - -t t)
+    [ "$(grep '^Introduce un número: ' <<<"$scrollback" | tail -n 1)" = "Introduce un número: ${digits}8" ] ||
+        fail "after a resize from $before to $after columns the line does not show the digits typed"
+    [ "$(grep -c '^Número fuera de rango: el máximo es 1000000\.$' <<<"$scrollback")" = 1 ] ||
+        fail "after a resize from $before to $after columns the message is not on a line of its own"
+    tm resize-window -t t -x 250
+    tm send-keys -t t n Enter
+    wait_for '^Programa terminado\.$'
+    check_ended "resize from $before to $after columns" 0
+done
+
+# An unknown terminal type: the terminal's own line mode, with no word from
+# libedit (it would say, in English, that it uses dumb settings), and the
+# screen not cleared, since nothing says how.
+tm kill-session -t t 2>/dev/null || true
+rm -f "$work/status"
+tm new-session -d -s t -x 250 -y 50 "printf 'BASURA\\n'; TERM=bogus '$binary'; echo \$? >'$work/status'"
+wait_for "$prompt"
+tm send-keys -t t 5 Enter
+wait_for '^5! = 120$'
+tm send-keys -t t n Enter
+wait_for '^Programa terminado\.$'
+[ "$(exit_status)" = 0 ] || fail "TERM=bogus: exit status $(exit_status)"
+screen | grep -q 'terminal' && fail "TERM=bogus: a word about the terminal type was shown"
+# Clearing would take the old text off the screen and out of the history.
+[ "$(tm capture-pane -p -S - -t t | sed -n 1,2p)" = "$(printf '%s\n' BASURA 'FACTORIAL DE UN NÚMERO')" ] ||
+    fail "TERM=bogus: the screen was cleared, or the title is not under the old text"
+echo "line editing: TERM=bogus: line mode, no word, no clearing"
 
 # Ctrl-D on an empty line ends the input: the farewell, nothing more on the
 # prompt's line.
@@ -122,7 +191,7 @@ if [ -n "${FACTORIAL_ADDRESS_SANITIZER:-}" ]; then
 else
     run
     pid=$(program_pid)
-    size_kib=$(sed -n 's/^VmSize: *\([0-9]*\) kB/\1/p' "/proc/$pid/status")
+    size_kib=$(sed -n 's/^VmSize:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status")
     prlimit --pid "$pid" --as=$(((size_kib + 8192) * 1024))
     tm send-keys -t t 1000000 Enter
     wait_for 'memoria insuficiente'
@@ -131,25 +200,26 @@ fi
 
 # A failed write: the output goes to a second terminal, which goes away
 # while the program waits for a line on the first.
-tm new-session -d -s out -x 80 -y 24 "sleep 600"
+tm new-session -d -s out -x 80 -y 24 "sleep 600; : '$work'"
 out_tty=$(tm display -p -t out '#{pane_tty}')
 tm kill-session -t t 2>/dev/null || true
 rm -f "$work/before" "$work/after" "$work/status"
 tm new-session -d -s t -x 250 -y 50 \
-    "stty -g >'$work/before'; '$binary' >'$out_tty'; echo \$? >'$work/status'; stty -g >'$work/after'; sleep 600"
+    "stty -g >'$work/before'; '$binary' >'$out_tty'; echo \$? >'$work/status'; stty -g >'$work/after'"
 for _ in $(seq 50); do
     tm capture-pane -p -t out | grep -q "$prompt" && break
     sleep 0.1
 done
 tm kill-session -t out
 tm send-keys -t t 5 Enter
-wait_for 'no se pudo escribir la salida'
+# With the other session gone, tmux may shrink this window and push the line into the history.
+wait_for 'no se pudo escribir la salida' 10 history
 check_ended "failed write" 1
 
 # Ctrl-Z and fg in an interactive shell: the prompt comes back with the line
 # as typed so far, and Enter takes it.
 tm kill-session -t t
-tm new-session -d -s t -x 250 -y 50 "bash --norc --noprofile --noediting -i"
+tm new-session -d -s t -x 250 -y 50 "bash --norc --noprofile --noediting -i -s '$work'"
 tm send-keys -t t "'$binary'" Enter
 wait_for "$prompt"
 tm send-keys -t t 12
@@ -167,5 +237,7 @@ wait_for '^12! = 479001600$'
 tm send-keys -t t n Enter
 wait_for '^Programa terminado\.$'
 echo "line editing: Ctrl-Z and fg: the line comes back"
+
+check_nothing_left
 
 echo "line_editing: passed"

@@ -11,6 +11,20 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+# A pane whose program has ended stays to be read, and the server stays
+# with no session, until cleanup ends it.
+tm start-server \; set-option -g exit-empty off \; set-option -g remain-on-exit on
+
+# Fails if any process started for this test (each names $work in its
+# command line) is still running once the server has gone.
+check_nothing_left() {
+    tm kill-server 2>/dev/null || true
+    for _ in $(seq 50); do
+        pgrep -f -- "$work" >/dev/null || return 0
+        sleep 0.1
+    done
+    fail "processes left running: $(pgrep -a -f -- "$work")"
+}
 
 fail() {
     echo "FAIL: $*" >&2
@@ -21,11 +35,20 @@ fail() {
 
 screen() { tm capture-pane -p -N -t t; }
 
-# Waits up to $2 seconds (default 10) for the screen to show a line matching $1.
+# Waits up to $2 seconds (default 10) for the screen to show a line
+# matching $1; with $3 = history, for the screen or its history to.
 wait_for() {
     local tries=$((${2:-10} * 10))
+    local shown
     for _ in $(seq "$tries"); do
-        screen | grep -q -- "$1" && return 0
+        # Read whole before the search: grep -q stops at the first match,
+        # and under pipefail the capture cut short would count as a failure.
+        if [ "${3:-}" = history ]; then
+            shown=$(tm capture-pane -p -N -S - -t t)
+        else
+            shown=$(screen)
+        fi
+        grep -q -- "$1" <<<"$shown" && return 0
         sleep 0.1
     done
     fail "the screen never showed: $1"
@@ -35,7 +58,6 @@ wait_for() {
 # own record of it is not reliable (it can miss the child's exit).
 start_session() {
     tm new-session -d -s t -x 80 -y 24 "$1; echo \$? >'$work/status'"
-    tm set-option -t t remain-on-exit on
 }
 
 # The exit status of what start_session ran, once it has ended.

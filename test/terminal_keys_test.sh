@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Every key a terminal sends, as raw bytes, on the TERM values of common
+# terminals: each does its usual job in the line or nothing, and never puts
+# text into the number. Each row types 12, the key, then 3, and Enter; the
+# screen must show the line the key should leave, and that number's result.
+# Usage: terminal_keys_test.sh path/to/factorial
+set -euo pipefail
+
+binary=$1
+# shellcheck source=test/tmux_helpers.sh
+source "$(dirname "$0")/tmux_helpers.sh"
+mkdir -p "$work/home"
+export HOME="$work/home" # no ~/.editrc of this machine's
+
+# name, the bytes between "12" and "3", the line that must be left.
+keys=(
+    "Home (CSI H)|"$'\e[H'"|312"
+    "Home (SS3 H)|"$'\eOH'"|312"
+    "Home (CSI 1 ~)|"$'\e[1~'"|312"
+    "Home (CSI 7 ~)|"$'\e[7~'"|312"
+    "End (CSI F)|"$'\e[H\e[F'"|123"
+    "End (SS3 F)|"$'\e[H\eOF'"|123"
+    "End (CSI 4 ~)|"$'\e[H\e[4~'"|123"
+    "End (CSI 8 ~)|"$'\e[H\e[8~'"|123"
+    "Left|"$'\e[D'"|132"
+    "Left (SS3)|"$'\eOD'"|132"
+    "Shift-Left|"$'\e[1;2D'"|132"
+    "Right|"$'\e[H\e[C'"|132"
+    "Ctrl-Left|"$'\e[1;5D'"|312"
+    "Alt-Left|"$'\e[1;3D'"|312"
+    "Alt-b|"$'\eb'"|312"
+    "Ctrl-Left (rxvt)|"$'\eOd'"|312"
+    "Alt-Left (rxvt)|"$'\e\e[D'"|312"
+    "Ctrl-Right|"$'\e[H\e[1;5C'"|123"
+    "Alt-Right|"$'\e[H\e[1;3C'"|123"
+    "Alt-f|"$'\e[H\ef'"|123"
+    "Ctrl-Right (rxvt)|"$'\e[H\eOc'"|123"
+    "Delete|"$'\e[D\e[3~'"|13"
+    "Insert|"$'\e[2~'"|123"
+    "PageUp|"$'\e[5~'"|123"
+    "PageDown|"$'\e[6~'"|123"
+    "F1|"$'\eOP'"|123"
+    "F5|"$'\e[15~'"|123"
+    "F12|"$'\e[24~'"|123"
+    "F1 (Linux console)|"$'\e[[A'"|123"
+    "Ctrl-Delete|"$'\e[3;5~'"|123"
+    "Alt-Insert|"$'\e[2;3~'"|123"
+    "Shift-Tab|"$'\e[Z'"|123"
+    "Ctrl-Up|"$'\e[1;5A'"|123"
+    "Ctrl-Home|"$'\e[1;5H'"|123"
+    "Keypad 5|"$'\e[E'"|123"
+)
+terms=(xterm-256color screen tmux-256color linux vt220 rxvt-unicode-256color)
+
+# The lines of the whole history, wrapped lines joined.
+scrollback() { tm capture-pane -p -J -S - -t t; }
+
+# Waits until the screen shows the question for the $1-th time.
+wait_for_turn() {
+    for _ in $(seq 100); do
+        [ "$(scrollback | grep -c '^¿Desea continuar(S/N)? ')" -ge "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "turn $1 never ended"
+}
+
+failures=0
+for term in "${terms[@]}"; do
+    tm kill-session -t t 2>/dev/null || true
+    tm new-session -d -s t -x 250 -y 50 "TERM=$term '$binary'"
+    wait_for 'Introduce un número: $'
+    turn=0
+    for row in "${keys[@]}"; do
+        IFS='|' read -r name bytes expected <<<"$row"
+        turn=$((turn + 1))
+        tm send-keys -t t -l "12"
+        tm send-keys -t t -l "$bytes"
+        tm send-keys -t t -l "3"
+        tm send-keys -t t Enter
+        wait_for_turn "$turn"
+        line=$(scrollback | grep '^Introduce un número: ' | sed -n "${turn}p")
+        result=$(scrollback | grep -E '^(-?[0-9]+! = |Número fuera de rango)' | sed -n "${turn}p")
+        if [ "$line" != "Introduce un número: $expected" ] || [ "${result%%!*}" != "$expected" ]; then
+            echo "FAIL: TERM=$term, $name: the line shows '${line#Introduce un número: }', the result is for '${result%%!*}', not $expected" >&2
+            failures=$((failures + 1))
+        fi
+        if [ "$turn" -lt "${#keys[@]}" ]; then
+            tm send-keys -t t s Enter
+        fi
+    done
+    tm send-keys -t t n Enter
+    wait_for '^Programa terminado\.$'
+    echo "terminal keys: TERM=$term: ${#keys[@]} keys checked"
+done
+[ "$failures" -eq 0 ] || fail "$failures of $((${#keys[@]} * ${#terms[@]})) key presses left another line than they should"
+echo "terminal_keys: passed"
