@@ -23,8 +23,8 @@ constexpr std::string_view help =
     "\n"
     "Estado de salida:\n"
     "  0  el di\xC3\xA1logo termin\xC3\xB3 (respuesta n o N, o fin de la entrada)\n"
-    "  1  no se pudo escribir la salida, no hubo memoria suficiente o hubo un\n"
-    "     error interno\n";
+    "  1  no se pudo escribir la salida ni leer la entrada, no hubo memoria\n"
+    "     suficiente o hubo un error interno\n";
 
 constexpr std::string_view version = "factorial " FACTORIAL_VERSION "\n";
 

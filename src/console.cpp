@@ -173,10 +173,8 @@ void StandardOutput::write(const char* bytes, std::size_t size)
 void write_error_line(std::initializer_list<std::string_view> pieces)
 {
     // Standard error is the last resort: if it fails too, there is no one left to tell.
-    for (const std::string_view piece : pieces) {
-        if (write_all(2, piece.data(), piece.size()) != 0)
-            return;
-    }
+    (void)std::all_of(pieces.begin(), pieces.end(),
+                      [](std::string_view piece) { return write_all(2, piece.data(), piece.size()) == 0; });
 }
 
 void tune_allocator_for_threads()

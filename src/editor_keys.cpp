@@ -1,5 +1,7 @@
 #include "editor_keys.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -119,12 +121,11 @@ unsigned char end_or_delete(EditLine* editor, wint_t /*key*/)
 std::wstring escaped(std::wstring_view keys)
 {
     std::wstring text;
-    for (const wchar_t c : keys) {
-        const auto code = static_cast<unsigned>(c);
+    for (const wchar_t c : keys) { // all of them below 0x100
         text += L'\\';
-        text += static_cast<wchar_t>(L'0' + ((code >> 6) & 7));
-        text += static_cast<wchar_t>(L'0' + ((code >> 3) & 7));
-        text += static_cast<wchar_t>(L'0' + (code & 7));
+        text += static_cast<wchar_t>(L'0' + c / 64 % 8);
+        text += static_cast<wchar_t>(L'0' + c / 8 % 8);
+        text += static_cast<wchar_t>(L'0' + c % 8);
     }
     return text;
 }
@@ -137,11 +138,8 @@ void bind(EditLine* editor, std::wstring_view keys, const wchar_t* function)
 
 bool continues_a_binding(std::wstring_view keys)
 {
-    for (const Binding& binding : bindings) {
-        if (binding.keys.substr(0, keys.size()) == keys)
-            return true;
-    }
-    return false;
+    return std::any_of(std::begin(bindings), std::end(bindings),
+                       [keys](const Binding& binding) { return binding.keys.substr(0, keys.size()) == keys; });
 }
 
 // Every byte that can follow `prefix` inside a sequence and that no binding

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -8,7 +9,6 @@
 #include <string_view>
 
 #include <histedit.h>
-#include <signal.h>
 
 #include "stream.hpp"
 

@@ -16,11 +16,12 @@ std::atomic<long> reads{0};
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): glibc's names are reserved ones
 extern "C" ssize_t read(int fd, void* buffer, std::size_t size)
 {
     static const auto real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "read"));
     static const char* const fail_at = std::getenv("FAIL_READ_AT");
-    if (fd == STDIN_FILENO && fail_at != nullptr && ++reads >= std::atol(fail_at)) {
+    if (fd == STDIN_FILENO && fail_at != nullptr && ++reads >= std::strtol(fail_at, nullptr, 10)) {
         errno = EIO;
         return -1;
     }
