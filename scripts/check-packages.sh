@@ -12,7 +12,15 @@ source scripts/steps.sh
 
 linux=$1 windows=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+installed=false
+# On every way out: the .deb, if this script installed it, and the scratch folder.
+cleanup() {
+    if [ "$installed" = true ]; then
+        apt-get remove --purge -y -q factorial >/dev/null 2>&1 || echo "check-packages: could not remove the factorial package" >&2
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() {
     echo "check-packages: FAIL: $*" >&2
@@ -51,14 +59,21 @@ deb="$linux/factorial_${version}_amd64.deb"
 [ -f "$deb" ] || fail "no $deb"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
-lintian --pedantic -I "$deb" 2>&1 | grep -v '^running with root privileges' | tee "$work/lintian"
-grep -qE '^[EW]: ' "$work/lintian" && fail "lintian reports errors or warnings"
+lintian --pedantic -I "$deb" >"$work/lintian-all" 2>&1 || fail "lintian failed: $(cat "$work/lintian-all")"
+# Its notice about running as root is no finding; a run with nothing else to say is a clean one.
+grep -v '^running with root privileges' "$work/lintian-all" >"$work/lintian" || true
+cat "$work/lintian"
+if grep -qE '^[EW]: ' "$work/lintian"; then
+    fail "lintian reports errors or warnings"
+fi
+installed=true
 apt-get install -y -q "$(realpath "$deb")" >/dev/null
 check_dialogue /usr/bin/factorial
 MANWIDTH=80 man factorial 2>"$work/man-errors" >"$work/man" || fail "man factorial failed: $(cat "$work/man-errors")"
 grep -q 'factorial - calcula el factorial exacto' "$work/man" || fail "man factorial shows no NOMBRE line"
 [ ! -s "$work/man-errors" ] || fail "man factorial warned: $(cat "$work/man-errors")"
 apt-get remove --purge -y -q factorial >/dev/null
+installed=false
 [ ! -e /usr/bin/factorial ] || fail "/usr/bin/factorial is still there after removing the package"
 
 echo "check-packages: Windows zip"
@@ -71,7 +86,9 @@ folder="$work/zip/factorial-$version-win64"
 for file in factorial.exe LEEME.txt LICENSE.txt COPYING.LESSERv3.txt COPYINGv3.txt COPYINGv2.txt; do
     [ -f "$folder/$file" ] || fail "the zip holds no $file"
 done
-grep -qv $'\r$' "$folder/LEEME.txt" && fail "LEEME.txt has a line end without CR"
+if grep -qv $'\r$' "$folder/LEEME.txt"; then
+    fail "LEEME.txt has a line end without CR"
+fi
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
 # wine without its 32-bit half says, while it makes a prefix, that it found
 # no 32-bit rundll32: true, and harmless for a 64-bit program, so into the log.

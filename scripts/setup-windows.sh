@@ -4,7 +4,8 @@
 # Universal CRT instead of the old msvcrt.dll (whose setlocale knows no UTF-8
 # locale, so its console output would be garbled), and GMP built from
 # Debian's own source package as a static library against it. All of it lands
-# in a cache outside the clone and is reused when it is there.
+# in a cache outside the clone, keyed on the compiler's and GMP's versions,
+# and is reused when it is there.
 #
 # On the machine it changes one thing besides installing packages: if apt
 # has no source entries, it adds deb-src entries (files named src-* in
@@ -18,8 +19,6 @@ cd "$(dirname "$0")/.."
 source scripts/steps.sh
 
 cache=${FACTORIAL_CACHE:-$HOME/.cache/factorial}
-prefix="$cache/gmp-x86_64-w64-mingw32-ucrt-fat"
-specs="$cache/ucrt-posix.specs"
 host=x86_64-w64-mingw32
 
 # Source entries mirror the machine's own binary entries (same URIs, suites
@@ -69,11 +68,24 @@ write_specs() {
     mv "$specs.new" "$specs"
 }
 
-install_missing windows-packages g++-mingw-w64-x86-64 wine wine64 m4 make dpkg-dev xz-utils tmux
+install_missing windows-packages g++-mingw-w64-x86-64 wine wine64 m4 make dpkg-dev xz-utils tmux libgmp-dev
+# The cache is keyed on the compiler's and GMP's versions: after an upgrade
+# of either, the specs and the library are made anew.
+compiler_version=$("$host-gcc-posix" -dumpversion) || err "no version from $host-gcc-posix"
+gmp_version=$(dpkg-query -W -f='${source:Version}' libgmp-dev) || err "no version of libgmp-dev"
+versions="$host-gcc-posix $compiler_version, GMP $gmp_version"
+prefix="$cache/gmp-$host-ucrt-fat"
+specs="$cache/ucrt-posix.specs"
+stamp="$cache/versions"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$versions" ]; then
+    say "info: the cache was made with $(cat "$stamp"); making it anew for $versions"
+    rm -rf "$prefix" "$specs" "$stamp"
+fi
 if [ ! -f "$specs" ]; then
     step windows-specs "writing compiler specs that link the Universal CRT ($specs)" write_specs
 fi
-if [ -f "$prefix/lib/libgmp.a" ] && [ -f "$prefix/include/gmp.h" ] && [ -f "$prefix/share/licenses/gmp/COPYINGv2" ]; then
+if [ -f "$stamp" ] && [ -f "$prefix/lib/libgmp.a" ] && [ -f "$prefix/include/gmp.h" ] &&
+    [ -f "$prefix/share/licenses/gmp/COPYINGv2" ]; then
     say "info: GMP for $host is cached in $prefix"
     exit 0
 fi
@@ -84,4 +96,5 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 step gmp-source "fetching GMP's source package (apt-get source gmp)" fetch_gmp_source "$work"
 step gmp-build "building GMP for $host into $prefix (a minute or more)" build_gmp "$work/src"
+echo "$versions" >"$stamp"
 took "Windows tools ready"

@@ -23,7 +23,9 @@ std::optional<unsigned> cpus(std::optional<long long> quota, std::optional<long 
 {
     if (!quota || !period || *quota <= 0 || *period <= 0)
         return std::nullopt;
-    return static_cast<unsigned>(std::min<long long>((*quota + *period - 1) / *period, 1 << 20));
+    // Rounded up without quota + period - 1, which overflows for a quota near the largest value.
+    const long long cpus = *quota / *period + (*quota % *period != 0 ? 1 : 0);
+    return static_cast<unsigned>(std::min<long long>(cpus, 1 << 20));
 }
 
 // A small file's text. Read with the system's calls: an ifstream would wake

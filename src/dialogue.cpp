@@ -9,6 +9,11 @@
 
 namespace {
 
+// From here on computing a factorial takes long enough to be seen on a
+// slow machine (the measurements are in the README): the results before it
+// are written first.
+constexpr unsigned long noticeable_factorial = 10000;
+
 constexpr std::string_view title = "FACTORIAL DE UN N\xC3\x9AMERO\n";
 constexpr std::string_view number_prompt = "\nIntroduce un n\xC3\xBAmero: ";
 constexpr std::string_view continue_question = "\n\n\xC2\xBF"
@@ -44,9 +49,11 @@ void put_result(Output& out, std::int64_t number)
         put_result_line(out, number, small_factorial_decimal(n));
         return;
     }
-    // Earlier results go out before a computation that may take a while or
-    // run out of memory, which ends the program inside GMP.
-    out.flush();
+    // Earlier results go out before a computation long enough to be seen,
+    // or large enough to run out of memory, which ends the program inside
+    // GMP. Below that, many turns go out in one write.
+    if (n >= noticeable_factorial)
+        out.flush();
     put_result_line(out, number, factorial_decimal(n));
 }
 

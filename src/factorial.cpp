@@ -96,12 +96,20 @@ std::string factorial_decimal(unsigned long n)
     return factorial_decimal(n, threads_pay ? available_cpus() : 1);
 }
 
+unsigned threads_taken(unsigned long n, unsigned threads)
+{
+    if (n <= largest_word_sized_factorial)
+        return 1;
+    const std::size_t taken = std::min<std::size_t>({threads, max_threads, digits_bound(n) / digits_per_thread});
+    return std::max(static_cast<unsigned>(taken), 1U);
+}
+
 std::string factorial_decimal(unsigned long n, unsigned threads)
 {
     if (n <= largest_word_sized_factorial)
         return std::string(small_factorial_decimal(n));
     const std::size_t width = digits_bound(n);
-    threads = static_cast<unsigned>(std::min<std::size_t>({threads, max_threads, width / digits_per_thread}));
+    threads = threads_taken(n, threads);
     if (threads <= 1) {
         BigInteger product;
         mpz_fac_ui(product.get(), n);

@@ -14,5 +14,9 @@ std::string factorial_decimal(unsigned long n);
 // The same on at most `threads` threads; 1 is GMP alone.
 std::string factorial_decimal(unsigned long n, unsigned threads);
 
+// How many of `threads` the computation of n! takes: one per 250000 digits
+// of n!, 16 at most, and 1 up to largest_word_sized_factorial.
+unsigned threads_taken(unsigned long n, unsigned threads);
+
 // The same for n up to largest_word_sized_factorial, from a table.
 std::string_view small_factorial_decimal(unsigned long n);

@@ -29,19 +29,9 @@ public:
     Timeline& timeline() { return timeline_; }
 
     // Runs `first` here and `second` wherever a thread is free; returns when
-    // both are done, rethrowing the first exception either threw.
+    // both are done. If either threw, rethrows `first`'s exception, else
+    // `second`'s.
     void fork_join(const std::function<void()>& first, const std::function<void()>& second);
-
-    // body(i) for every i in [begin, end), spread over the pool.
-    template <typename Body> void parallel_for(unsigned begin, unsigned end, const Body& body)
-    {
-        if (end - begin == 1) {
-            body(begin);
-            return;
-        }
-        const unsigned middle = begin + (end - begin) / 2;
-        fork_join([&] { parallel_for(begin, middle, body); }, [&] { parallel_for(middle, end, body); });
-    }
 
 private:
     struct Job {

@@ -27,9 +27,11 @@ struct Ending {
     std::string errors;
 };
 
-Ending run_failing_from(const std::string& input, unsigned long first_failure, const std::string& count_file = "")
+Ending run_failing_from(const std::string& input, unsigned long first_failure, const std::string& count_file = "",
+                        const std::string& output_file = "")
 {
     ChildOptions options;
+    options.output_file = output_file;
     options.environment = {std::string("LD_PRELOAD=") + FACTORIAL_FAILING_ALLOCATION_SHIM,
                            "FAIL_ALLOCATION_AT=" + std::to_string(first_failure)};
     if (!count_file.empty())
@@ -63,7 +65,7 @@ void check_points(const std::string& input, const Ending& whole, unsigned long f
     for (unsigned long batch = first; batch <= last; batch += at_once * step) {
         std::vector<std::pair<unsigned long, std::future<Ending>>> runs;
         for (unsigned long point = batch; point <= last && point < batch + at_once * step; point += step)
-            runs.emplace_back(point, std::async(std::launch::async, run_failing_from, input, point, ""));
+            runs.emplace_back(point, std::async(std::launch::async, run_failing_from, input, point, "", ""));
         for (auto& [point, future] : runs) {
             const Ending run = future.get();
             const bool untouched = run.status == 0 && run.output == whole.output && run.errors.empty();
@@ -99,6 +101,30 @@ TEST(BinaryMemory, EveryFailedAllocationEndsCleanly)
         check_points(dialogue.input, whole, 1, count + 1, dialogue.step);
         std::printf("%lu allocation points, one in %lu made to fail\n", count, dialogue.step);
     }
+}
+
+// Output on a full disk, and memory that runs out from any point on, the
+// report of the failed write included: one line and status 1, never an
+// abort from an allocation inside the report.
+TEST(BinaryMemory, AFailedWriteIsReportedWhereverMemoryRunsOut)
+{
+    if (address_sanitizer_on)
+        GTEST_SKIP() << "AddressSanitizer's allocator comes before the shim's";
+    const std::string input = "5\ns\n25\nn\n";
+    const std::string count_file = testing::TempDir() + "allocation_count_full";
+    const Ending whole = run_failing_from(input, 0, count_file, "/dev/full");
+    unsigned long count = 0;
+    std::ifstream(count_file) >> count;
+    (void)std::remove(count_file.c_str());
+    ASSERT_EQ(whole.status, 1);
+    ASSERT_EQ(whole.errors, "factorial: no se pudo escribir la salida: No space left on device\n");
+    for (unsigned long point = 1; point <= count + 1; ++point) {
+        const Ending run = run_failing_from(input, point, "", "/dev/full");
+        EXPECT_EQ(run.status, 1) << "allocations failing from number " << point << ", signal " << run.signal;
+        EXPECT_TRUE(run.errors == whole.errors || run.errors == memory_line)
+            << "allocations failing from number " << point << ": " << testing::PrintToString(run.errors);
+    }
+    std::printf("%lu allocation points\n", count);
 }
 
 } // namespace

@@ -72,11 +72,11 @@ TEST(BinaryCommandLine, HelpAndVersionAnswerInsteadOfTheDialogue)
     const struct {
         std::vector<std::string> arguments;
         std::string starts;
-        const char* holds;
-        bool whole; // `starts` is all of the output
+        const char* holds; // nothing to look for if null
+        bool whole;        // `starts` is all of the output
     } cases[] = {
-        {{"--version"}, "factorial " FACTORIAL_VERSION "\n", "", true},
-        {{"7", "--version", "--help"}, "factorial " FACTORIAL_VERSION "\n", "", true},
+        {{"--version"}, "factorial " FACTORIAL_VERSION "\n", nullptr, true},
+        {{"7", "--version", "--help"}, "factorial " FACTORIAL_VERSION "\n", nullptr, true},
         {{"--help"}, "Uso: factorial [--help | --version]\n", "de 0 a 1000000", false},
         {{"--help"}, "Uso: factorial", "fuera del rango de 32 bits con signo\n(menor que -2147483648)", false},
         {{"x", "--help", "--version"}, "Uso: factorial", "Estado de salida:\n  0 ", false},
@@ -90,7 +90,7 @@ TEST(BinaryCommandLine, HelpAndVersionAnswerInsteadOfTheDialogue)
         std::string output;
         ASSERT_TRUE(as_lf(child.output(), output));
         EXPECT_EQ(output.rfind(c.starts, 0), 0U) << output;
-        EXPECT_NE(output.find(c.holds), std::string::npos) << output;
+        EXPECT_TRUE(c.holds == nullptr || output.find(c.holds) != std::string::npos) << output;
         EXPECT_EQ(output.find(expected::title), std::string::npos) << output;
         EXPECT_TRUE(!c.whole || output == c.starts) << output;
     }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -271,12 +270,12 @@ bool ChildProcess::limit_address_space(long extra_kib) const
 
 std::vector<std::string> factorial_command()
 {
-    const char* command = std::getenv("FACTORIAL_COMMAND");
-    if (command == nullptr || *command == '\0')
-        return {FACTORIAL_BINARY};
-    std::vector<std::string> words;
-    std::istringstream split(command);
-    for (std::string word; split >> word;)
-        words.push_back(word);
-    return words;
+    // Two variables, not one command line to split: a path may hold spaces.
+    std::vector<std::string> command;
+    const char* runner = std::getenv("FACTORIAL_RUNNER");
+    if (runner != nullptr && *runner != '\0')
+        command.emplace_back(runner);
+    const char* program = std::getenv("FACTORIAL_PROGRAM");
+    command.emplace_back(program != nullptr && *program != '\0' ? program : FACTORIAL_BINARY);
+    return command;
 }

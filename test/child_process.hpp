@@ -67,6 +67,6 @@ private:
     std::size_t error_filling_ = 0;
 };
 
-// The command that starts the program under test: FACTORIAL_COMMAND
-// (words separated by spaces) if set, else the binary built here.
+// The command that starts the program under test: FACTORIAL_PROGRAM (else
+// the binary built here), run by FACTORIAL_RUNNER (wine, say) if that is set.
 std::vector<std::string> factorial_command();

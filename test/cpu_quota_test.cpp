@@ -38,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, Quota,
                                          QuotaCase{"ZeroPeriod", "200000 0", nullptr, std::nullopt},
                                          QuotaCase{"VersionOneTwoAndAHalf", "250000\n", "100000\n", 3U},
                                          QuotaCase{"VersionOneNoQuota", "-1\n", "100000\n", std::nullopt},
-                                         QuotaCase{"VersionOneJunk", "lots\n", "100000\n", std::nullopt}),
+                                         QuotaCase{"VersionOneJunk", "lots\n", "100000\n", std::nullopt},
+                                         QuotaCase{"LargestQuota", "9223372036854775807 100000", nullptr, 1U << 20},
+                                         QuotaCase{"LargestQuotaAndPeriod", "9223372036854775807 9223372036854775807",
+                                                   nullptr, 1U}),
                          [](const testing::TestParamInfo<QuotaCase>& param) { return std::string(param.param.name); });
 
 // A system's files in miniature, under a folder of the test's own.

@@ -46,6 +46,29 @@ TEST(DialogueWaiting, EveryPromptIsWrittenBeforeTheProgramWaits)
     }
 }
 
+// With the input already there, small turns go out together, in writes of
+// the whole buffer; a large factorial's turn first writes what came before.
+TEST(DialogueWriting, SmallTurnsShareWritesAndALargeOneWritesWhatCameBefore)
+{
+    std::string input;
+    for (int turn = 0; turn < 10000; ++turn)
+        input += "25\ns\n";
+    StringSource many(input + "n\n", 1 << 16);
+    StringSink sink;
+    run_dialogue(many, sink);
+    // Full buffers, and a flush before each of the three reads.
+    EXPECT_LE(sink.write_ends.size(), sink.text.size() / (1 << 16) + 4);
+
+    StringSource mixed("5\ns\n25\ns\n10000\nn\n", 1 << 16);
+    StringSink mixed_sink;
+    run_dialogue(mixed, mixed_sink);
+    ASSERT_GE(mixed_sink.write_ends.size(), 3U); // the title and prompt before the first read, then
+    EXPECT_EQ(mixed_sink.text.substr(0, mixed_sink.write_ends[1]),
+              expected::title + expected::prompt + expected::result("5", "120") + expected::question +
+                  expected::prompt + expected::result("25", "15511210043330985984000000") + expected::question +
+                  expected::prompt);
+}
+
 // Once the source has said the input ended, it is not asked again: on a
 // terminal a second read would wait for the user after all.
 TEST(DialogueWaiting, NeverReadsAgainAfterTheEnd)

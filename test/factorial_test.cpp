@@ -1,4 +1,6 @@
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,23 +59,40 @@ INSTANTIATE_TEST_SUITE_P(KnownValues, LargeFactorial,
                          [](const testing::TestParamInfo<LargeCase>& c) { return std::to_string(c.param.n); });
 
 // The threaded route gives GMP's digits exactly: on both sides of the size
-// where it starts, and for any number of threads, the cap included.
-class ThreadedFactorial : public testing::TestWithParam<unsigned long> {};
+// where it starts, and for thread counts that the computation takes as
+// they are (asserted, so that no row quietly compares GMP with itself),
+// up to the cap of 16.
+struct ThreadedCase {
+    unsigned long n;
+    std::vector<std::pair<unsigned, unsigned>> asked_and_used; // threads asked for, threads taken
+};
 
-TEST_P(ThreadedFactorial, MatchesGmpAloneForAnyNumberOfThreads)
+void PrintTo(const ThreadedCase& c, std::ostream* os) { *os << c.n << "!"; }
+
+class ThreadedFactorial : public testing::TestWithParam<ThreadedCase> {};
+
+TEST_P(ThreadedFactorial, MatchesGmpAloneOnEveryThreadCountTaken)
 {
-    const unsigned long n = GetParam();
-    const std::string alone = factorial_decimal(n, 1);
-    for (const unsigned threads : {2U, 3U, 5U, 16U, 32U, 33U, 1000U})
-        EXPECT_EQ(factorial_decimal(n, threads), alone) << n << "! on " << threads << " threads";
-    EXPECT_EQ(factorial_decimal(n), alone) << n << "! on all CPUs";
+    const ThreadedCase& c = GetParam();
+    const std::string alone = factorial_decimal(c.n, 1);
+    for (const auto& [asked, used] : c.asked_and_used) {
+        ASSERT_EQ(threads_taken(c.n, asked), used) << c.n << "! on " << asked << " threads";
+        EXPECT_EQ(factorial_decimal(c.n, asked), alone) << c.n << "! on " << asked << " threads";
+    }
+    EXPECT_EQ(factorial_decimal(c.n), alone) << c.n << "! on all CPUs";
 }
 
-// From 108654! on, two threads are taken (its digit bound reaches 500000),
-// and more for larger n; 21! is the first beyond the table of small ones.
+// 21! is the first beyond the table of small ones; from 108654! on (its
+// digit bound reaches 500000) two threads are taken, one more for every
+// 250000 digits, 16 at most (from 736275! on).
 INSTANTIATE_TEST_SUITE_P(AroundTheThresholds, ThreadedFactorial,
-                         testing::Values(21UL, 108653UL, 108654UL, 108655UL, 250001UL),
-                         [](const testing::TestParamInfo<unsigned long>& n) { return std::to_string(n.param); });
+                         testing::Values(ThreadedCase{21, {{2, 1}, {1000, 1}}}, ThreadedCase{108653, {{2, 1}}},
+                                         ThreadedCase{108654, {{2, 2}, {1000, 2}}},
+                                         ThreadedCase{250001, {{3, 3}, {1000, 4}}},
+                                         ThreadedCase{400000, {{5, 5}, {7, 7}, {1000, 8}}},
+                                         ThreadedCase{736274, {{1000, 15}}},
+                                         ThreadedCase{736275, {{16, 16}, {1000, 16}}}),
+                         [](const testing::TestParamInfo<ThreadedCase>& c) { return std::to_string(c.param.n); });
 
 TEST(ThreadedFactorial, MillionMatchesGmpAlone)
 {

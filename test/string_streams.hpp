@@ -44,10 +44,16 @@ private:
     bool ended_ = false;
 };
 
+// Keeps what is written, and where each write ended.
 class StringSink final : public Sink {
 public:
-    void write(const char* bytes, std::size_t size) override { text.append(bytes, size); }
+    void write(const char* bytes, std::size_t size) override
+    {
+        text.append(bytes, size);
+        write_ends.push_back(text.size());
+    }
     std::string text;
+    std::vector<std::size_t> write_ends;
 };
 
 // Accepts `good_writes` writes, then fails every one as a full disk would.
