@@ -1,11 +1,10 @@
 #include "decimal.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
-#include "parallel_multiply.hpp"
+#include "barrett_division.hpp"
 
 namespace {
 
@@ -42,59 +41,12 @@ constexpr unsigned inverse_tasks = 4;
 // 40-47 MiB with 15 pieces, 35-38 MiB with 8.
 constexpr unsigned max_pieces = 8;
 
-// A quotient from the inverse is at most 2 too small; it is put right by
-// whole steps, and a bound on them turns a fault into an error.
-constexpr int max_corrections = 2;
-
 // Frees x's limbs at once, leaving 0: a number is let go as soon as its
 // halves hold it, so that the whole tree of halves is never live at once.
 void release(mpz_ptr x)
 {
     BigInteger empty;
     mpz_swap(x, empty.get());
-}
-
-// A check of quotient * divisor + remainder == y by residues modulo a prime
-// below 2^32 (unsigned long's width on Windows): the remainder is formed
-// from the low bits alone, so a wrong quotient would otherwise go unseen.
-bool consistent(mpz_srcptr quotient, mpz_srcptr divisor, mpz_srcptr remainder, mpz_srcptr y)
-{
-    constexpr unsigned long prime = 4294967291UL;
-    const std::uint64_t q = mpz_fdiv_ui(quotient, prime);
-    const std::uint64_t d = mpz_fdiv_ui(divisor, prime);
-    return (q * d % prime + mpz_fdiv_ui(remainder, prime)) % prime == mpz_fdiv_ui(y, prime);
-}
-
-// quotient = y / F, remainder = y % F for 0 <= y < 2^(f + j), F of f bits,
-// by Barrett's method: two multiplications, cut up, with inverse =
-// floor(2^(f + j) / F) instead of a division. The estimate is at most 2
-// too small, whatever j, so y - quotient * F < 3F < 2^(f + 2): the low
-// f + 2 bits of the product are all it takes. F is odd, so the inverse
-// has exactly j + 1 bits.
-void divide_with_inverse(mpz_ptr quotient, mpz_ptr remainder, mpz_srcptr y, mpz_srcptr divisor, mpz_srcptr inverse,
-                         unsigned pieces, ThreadPool& pool)
-{
-    // Bit counts fit GMP's own type, 32 bits on Windows, far beyond 10^6!.
-    const auto f = static_cast<mp_bitcnt_t>(mpz_sizeinbase(divisor, 2));
-    const auto j = static_cast<mp_bitcnt_t>(mpz_sizeinbase(inverse, 2)) - 1;
-    BigInteger top;
-    BigInteger estimate;
-    mpz_fdiv_q_2exp(top.get(), y, f - 1);
-    parallel_multiply(estimate.get(), top.get(), inverse, pieces, pool);
-    release(top.get());
-    mpz_fdiv_q_2exp(quotient, estimate.get(), j + 1);
-    parallel_multiply_low(estimate.get(), quotient, divisor, f + 2, pieces, pool);
-    mpz_fdiv_r_2exp(remainder, y, f + 2);
-    mpz_sub(remainder, remainder, estimate.get());
-    mpz_fdiv_r_2exp(remainder, remainder, f + 2);
-    for (int step = 0; mpz_cmp(remainder, divisor) >= 0; ++step) {
-        if (step == max_corrections)
-            throw std::logic_error("a quotient from the inverse is more than 2 too small");
-        mpz_sub(remainder, remainder, divisor);
-        mpz_add_ui(quotient, quotient, 1);
-    }
-    if (!consistent(quotient, divisor, remainder, y))
-        throw std::logic_error("a quotient from the inverse is wrong");
 }
 
 // high = x / 10^k, low = x % 10^k for 0 <= x < 10^(2k), through 10^k =
