@@ -88,7 +88,7 @@ TEST(BarrettDivision, AWrongInverseIsCaught)
 TEST(BarrettDivision, CorrectsUpToTwoAndCatchesEveryOtherQuotient)
 {
     const Division d(3000);
-    const auto f = mpz_sizeinbase(d.divisor.get(), 2);
+    const auto f = static_cast<mp_bitcnt_t>(mpz_sizeinbase(d.divisor.get(), 2));
     const struct {
         const char* name;
         long off_by;        // added to the right quotient

@@ -28,7 +28,7 @@ public:
     void number(mpz_ptr x, std::size_t digits)
     {
         BigInteger low;
-        mpz_ui_pow_ui(low.get(), 10, digits - 1);
+        mpz_ui_pow_ui(low.get(), 10, static_cast<unsigned long>(digits - 1));
         mpz_urandomm(x, state_, low.get());
         mpz_add(x, x, low.get()); // in [10^(d-1), 2 * 10^(d-1))
     }
@@ -78,7 +78,7 @@ TEST(DecimalDigits, PowersOfTenAndAllNines)
             exponents.insert(exponents.end(), {cut - 1, cut, cut + 1});
         }
         for (const std::size_t k : exponents) {
-            mpz_ui_pow_ui(power.get(), 10, k);
+            mpz_ui_pow_ui(power.get(), 10, static_cast<unsigned long>(k));
             mpz_sub_ui(nines.get(), power.get(), 1);
             EXPECT_TRUE(same_digits(power.get(), threads)) << "10^" << k << ", " << threads << " threads";
             EXPECT_TRUE(same_digits(nines.get(), threads)) << "10^" << k << " - 1, " << threads << " threads";
