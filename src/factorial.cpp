@@ -100,7 +100,7 @@ unsigned threads_taken(unsigned long n, unsigned threads)
 {
     if (n <= largest_word_sized_factorial)
         return 1;
-    const std::size_t taken = std::min<std::size_t>({threads, max_threads, digits_bound(n) / digits_per_thread});
+    const auto taken = std::min<std::size_t>({threads, max_threads, digits_bound(n) / digits_per_thread});
     return std::max(static_cast<unsigned>(taken), 1U);
 }
 

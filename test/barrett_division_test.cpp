@@ -27,7 +27,11 @@ struct Division {
         mpz_sub_ui(y.get(), y.get(), 1);
         mpz_tdiv_qr(quotient.get(), remainder.get(), y.get(), divisor.get());
     }
-    BigInteger divisor, inverse, y, quotient, remainder;
+    BigInteger divisor;
+    BigInteger inverse;
+    BigInteger y;
+    BigInteger quotient;
+    BigInteger remainder;
 };
 
 // The message of the logic_error that `divide` throws, or "" if none.
@@ -47,7 +51,8 @@ TEST(BarrettDivision, MatchesGmpOnAnyNumberOfPieces)
         for (const unsigned pieces : {1U, 2U, 3U, 8U}) {
             const Division d(k, 5);
             ThreadPool pool(pieces);
-            BigInteger quotient, remainder;
+            BigInteger quotient;
+            BigInteger remainder;
             divide_with_inverse(quotient.get(), remainder.get(), d.y.get(), d.divisor.get(), d.inverse.get(), pieces,
                                 pool);
             EXPECT_EQ(mpz_cmp(quotient.get(), d.quotient.get()), 0) << "5^" << k << ", " << pieces << " pieces";
@@ -72,7 +77,9 @@ TEST(BarrettDivision, AWrongInverseIsCaught)
     };
     ThreadPool pool(2);
     for (const auto& c : cases) {
-        BigInteger wrong_inverse, quotient, remainder;
+        BigInteger wrong_inverse;
+        BigInteger quotient;
+        BigInteger remainder;
         mpz_sub_ui(wrong_inverse.get(), d.inverse.get(), c.too_small_by);
         EXPECT_EQ(failure_of([&] {
                       divide_with_inverse(quotient.get(), remainder.get(), d.y.get(), d.divisor.get(),
@@ -104,7 +111,8 @@ TEST(BarrettDivision, CorrectsUpToTwoAndCatchesEveryOtherQuotient)
     };
     ThreadPool pool(2);
     for (const auto& c : cases) {
-        BigInteger quotient, remainder;
+        BigInteger quotient;
+        BigInteger remainder;
         mpz_set(quotient.get(), d.quotient.get());
         if (c.off_by < 0)
             mpz_sub_ui(quotient.get(), quotient.get(), static_cast<unsigned long>(-c.off_by));

@@ -28,6 +28,7 @@ for tool in dpkg-shlibdeps file; do
     cp -al "$folder/." "$copy/" 2>/dev/null || cp -a "$folder/." "$copy/"
     rm "$copy/$(basename "$(realpath "$path")")" "$copy/$tool" 2>/dev/null || true
     status=0
+    # shellcheck disable=SC2016 # the inner shell expands its own arguments
     output=$(unshare -m sh -c 'mount --bind "$1" "$2" && exec cmake -P "$3"' sh "$copy" "$folder" "$check" 2>&1) ||
         status=$?
     rm -rf "$copy"
