@@ -17,7 +17,7 @@ export HOME="$work/home"
 prompt='Introduce un número: $'
 question='¿Desea continuar(S/N)? $'
 
-# Runs the program in session "t" under a shell that records the terminal's
+# Runs the program in session "t", $1 columns wide (250 unless given), under a shell that records the terminal's
 # settings before and after it, and its exit status. The shell outlives the
 # signals that end the program (Ctrl-C reaches the whole process group, and
 # libedit passes a signal on to the group once it has put the terminal
@@ -26,7 +26,7 @@ question='¿Desea continuar(S/N)? $'
 run() {
     tm kill-session -t t 2>/dev/null || true
     rm -f "$work/before" "$work/after" "$work/status"
-    tm new-session -d -s t -x 250 -y 50 \
+    tm new-session -d -s t -x "${1:-250}" -y 50 \
         "stty -g >'$work/before'; trap : INT TERM HUP; '$binary'; echo \$? >'$work/status'; stty -g >'$work/after'"
     wait_for "$prompt"
 }
@@ -127,8 +127,7 @@ check_ended "bad input" 0
 # own, never on the digits.
 for widths in "40 70" "70 30"; do
     read -r before after <<<"$widths"
-    run
-    tm resize-window -t t -x "$before"
+    run "$before"
     digits=$(printf '9%.0s' $(seq 150))
     tm send-keys -t t -l "$digits"
     wait_for '9$'
