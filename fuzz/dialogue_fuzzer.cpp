@@ -15,6 +15,7 @@
 
 #include "dialogue.hpp"
 #include "expected_output.hpp"
+#include "string_streams.hpp"
 
 namespace {
 
@@ -28,28 +29,6 @@ using expected::out_of_range;
 using expected::prompt;
 using expected::question;
 using expected::title;
-
-class BytesSource final : public Source {
-public:
-    BytesSource(std::string_view input, std::size_t piece) : input_(input), piece_(piece) {}
-    std::size_t read(char* buffer, std::size_t capacity, Question /*question*/) override
-    {
-        const std::size_t size = std::min({capacity, piece_, input_.size()});
-        std::memcpy(buffer, input_.data(), size);
-        input_.remove_prefix(size);
-        return size;
-    }
-
-private:
-    std::string_view input_;
-    std::size_t piece_;
-};
-
-class StringSink final : public Sink {
-public:
-    void write(const char* bytes, std::size_t size) override { text.append(bytes, size); }
-    std::string text;
-};
 
 [[noreturn]] void fail(const char* what, std::string_view rest)
 {
@@ -146,7 +125,7 @@ bool has_costly_number(std::string_view input)
 
 std::string run(std::string_view input, std::size_t piece)
 {
-    BytesSource source(input, piece);
+    StringSource source(std::string(input), piece);
     StringSink sink;
     run_dialogue(source, sink);
     return sink.text;

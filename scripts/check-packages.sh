@@ -9,6 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/steps.sh
 source scripts/steps.sh
+# shellcheck source=test/messages.sh
+source test/messages.sh
 
 linux=$1 windows=$2
 work=$(mktemp -d)
@@ -30,7 +32,7 @@ fail() {
 # One turn of 25, then n: the exact bytes, with CR LF line ends if $2 is crlf.
 check_dialogue() {
     local program=$1 line_end=${2:-lf}
-    printf 'FACTORIAL DE UN NÚMERO\n\nIntroduce un número: \n25! = 15511210043330985984000000\n\n¿Desea continuar(S/N)? \nPrograma terminado.\n\n' >"$work/expected"
+    piped_dialogue "25! = 15511210043330985984000000" >"$work/expected"
     if [ "$line_end" = crlf ]; then
         sed -i 's/$/\r/' "$work/expected"
     fi

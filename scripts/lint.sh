@@ -5,13 +5,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Sources that build on Linux; the Windows-only probe is checked by the compiler.
-mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' | grep -v '^test/windows/console_codepages\.cpp$')
+# Sources that build on Linux; the Windows-only ones (the probe, the
+# *_windows.cpp files) are checked by the cross-compiler's warnings.
+mapfile -t windows_sources < <(git ls-files --cached --others --exclude-standard 'test/windows/*.cpp' 'src/*_windows.cpp')
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' |
+    grep -v -e '^test/windows/.*\.cpp$' -e '^src/.*_windows\.cpp$')
 mapfile -t fuzz_sources < <(printf '%s\n' "${sources[@]}" | grep '^fuzz/')
 mapfile -t other_sources < <(printf '%s\n' "${sources[@]}" | grep -v '^fuzz/' | grep -v '\.hpp$')
 
 echo "lint: clang-format"
-clang-format --dry-run --Werror "${sources[@]}" test/windows/console_codepages.cpp
+clang-format --dry-run --Werror "${sources[@]}" "${windows_sources[@]}"
 
 echo "lint: clang-tidy"
 cmake --preset release >/dev/null

@@ -19,7 +19,7 @@ std::optional<long long> whole_number(std::string_view text)
     return value;
 }
 
-std::optional<unsigned> cpus(std::optional<long long> quota, std::optional<long long> period)
+std::optional<unsigned> cpus_of_quota(std::optional<long long> quota, std::optional<long long> period)
 {
     if (!quota || !period || *quota <= 0 || *period <= 0)
         return std::nullopt;
@@ -29,7 +29,7 @@ std::optional<unsigned> cpus(std::optional<long long> quota, std::optional<long 
 }
 
 // A small file's text. Read with the system's calls: an ifstream would wake
-// up the C++ locale machinery, which costs the program most of a megabyte.
+// up the C++ locale machinery, and its memory, for a few small files.
 std::optional<std::string> contents(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -91,12 +91,12 @@ std::optional<unsigned> cpus_of_cpu_max(std::string_view cpu_max)
     const auto space = cpu_max.find(' ');
     if (space == std::string_view::npos)
         return std::nullopt;
-    return cpus(whole_number(cpu_max.substr(0, space)), whole_number(cpu_max.substr(space + 1)));
+    return cpus_of_quota(whole_number(cpu_max.substr(0, space)), whole_number(cpu_max.substr(space + 1)));
 }
 
 std::optional<unsigned> cpus_of_cfs(std::string_view quota, std::string_view period)
 {
-    return cpus(whole_number(quota), whole_number(period));
+    return cpus_of_quota(whole_number(quota), whole_number(period));
 }
 
 std::optional<unsigned> cgroup_cpu_limit(const std::string& root)

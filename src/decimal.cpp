@@ -35,15 +35,14 @@ void write_padded(mpz_srcptr x, char* out, std::size_t width)
 // would otherwise wait.
 constexpr unsigned inverse_tasks = 4;
 
-// Cut into more pieces than this, a halving's multiplications were no
-// faster (1000000! on 15 CPUs took 1.00x the time with 8 as with 15), and
-// every piece's product and scratch are live at once: the peak memory was
-// 40-47 MiB with 15 pieces, 35-38 MiB with 8.
+// Cut into more pieces than this, a halving's multiplications are no
+// faster, and every piece's product and scratch are live at once: more
+// pieces only raise the peak memory (doc/performance.md has the figures).
 constexpr unsigned max_pieces = 8;
 
 // Frees x's limbs at once, leaving 0: a number is let go as soon as its
 // halves hold it, so that the whole tree of halves is never live at once.
-void release(mpz_ptr x)
+void free_limbs(mpz_ptr x)
 {
     BigInteger empty;
     mpz_swap(x, empty.get());
@@ -61,14 +60,14 @@ void split_decimal(mpz_ptr high, mpz_ptr low, mpz_ptr x, const PowersOfTen& powe
     BigInteger remainder;
     mpz_fdiv_r_2exp(low, x, k);
     mpz_fdiv_q_2exp(shifted.get(), x, k);
-    release(x);
+    free_limbs(x);
     const mpz_srcptr inverse = tasks >= inverse_tasks ? powers.inverse(level) : nullptr;
     if (inverse != nullptr)
         divide_with_inverse(high, remainder.get(), shifted.get(), powers.five(level), inverse,
                             std::min(tasks / 2, max_pieces), pool);
     else
         mpz_tdiv_qr(high, remainder.get(), shifted.get(), powers.five(level));
-    release(shifted.get());
+    free_limbs(shifted.get());
     mpz_mul_2exp(remainder.get(), remainder.get(), k);
     mpz_add(low, low, remainder.get());
 }
@@ -86,7 +85,7 @@ void write_slot(mpz_ptr x, char* out, const PowersOfTen& powers, unsigned level,
     if (level == 0 || tasks <= 1) {
         const Timeline::Span span(pool.timeline(), "leaf");
         write_padded(x, out, width);
-        release(x);
+        free_limbs(x);
         return;
     }
     BigInteger high;

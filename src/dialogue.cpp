@@ -10,8 +10,8 @@
 namespace {
 
 // From here on computing a factorial takes long enough to be seen on a
-// slow machine (the measurements are in the README): the results before it
-// are written first.
+// slow machine (doc/performance.md has the measurements): the results
+// before it are written first.
 constexpr unsigned long noticeable_factorial = 10000;
 
 constexpr std::string_view title = "FACTORIAL DE UN N\xC3\x9AMERO\n";

@@ -7,15 +7,16 @@
 #include <optional>
 
 #include "big_integer.hpp"
-#include "console.hpp"
+#include "cpus.hpp"
 #include "decimal.hpp"
+#include "heap_tuning.hpp"
 #include "thread_pool.hpp"
 
 namespace {
 
-// Threads pay off from about this many digits each (measured here: below,
-// starting and feeding them costs more than they save), up to a cap beyond
-// which a million digits gain nothing.
+// Threads pay off from about this many digits each (below, starting and
+// feeding them costs more than they save), up to a cap beyond which a
+// million digits gain nothing; doc/performance.md has the measurements.
 constexpr std::size_t digits_per_thread = 250000;
 constexpr unsigned max_threads = 16;
 
@@ -115,6 +116,6 @@ std::string factorial_decimal(unsigned long n, unsigned threads)
         mpz_fac_ui(product.get(), n);
         return decimal_digits(product.get(), 1);
     }
-    tune_allocator_for_threads();
+    tune_heap_for_threads();
     return threaded_factorial_decimal(n, width, threads);
 }

@@ -9,7 +9,7 @@
 
 #include <gmp.h>
 
-#include "console.hpp"
+#include "standard_streams.hpp"
 
 namespace {
 
@@ -31,7 +31,7 @@ void* reallocate(void* block, std::size_t /*old_size*/, std::size_t new_size)
     return checked(std::realloc(block, new_size == 0 ? 1 : new_size));
 }
 
-void release(void* block, std::size_t /*size*/) { std::free(block); }
+void free_block(void* block, std::size_t /*size*/) { std::free(block); }
 
 // The system's own text for the error, as std::system_error's message()
 // gives it, but without building a string: memory may have run out.
@@ -58,7 +58,7 @@ void report_system_error(std::string_view what, const std::system_error& error)
 void install_gmp_memory_functions()
 {
     grow_stack();
-    mp_set_memory_functions(allocate, reallocate, release);
+    mp_set_memory_functions(allocate, reallocate, free_block);
 }
 
 void report_out_of_memory() { write_error_line({out_of_memory_line}); }

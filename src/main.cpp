@@ -6,6 +6,7 @@
 #include "console.hpp"
 #include "dialogue.hpp"
 #include "failure.hpp"
+#include "standard_streams.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <poll.h>
 
 #include "child_process.hpp"
-#include "console.hpp"
+#include "cpus.hpp"
 #include "factorial.hpp"
 #include "line_ends.hpp"
 #include "sanitizers.hpp"

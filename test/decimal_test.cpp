@@ -1,12 +1,12 @@
-// Parallel decimal conversion and multiplication against GMP alone, on the
-// numbers whose pieces are easy to get wrong.
+// Parallel decimal conversion against GMP alone, on the numbers whose
+// pieces are easy to get wrong.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "decimal.hpp"
-#include "parallel_multiply.hpp"
+#include "random_numbers.hpp"
 
 namespace {
 
@@ -17,25 +17,6 @@ std::string gmp_digits(mpz_srcptr x)
     mpz_get_str(digits.data(), 10, x);
     return digits.data();
 }
-
-class Random {
-public:
-    Random() { gmp_randinit_default(state_); }
-    ~Random() { gmp_randclear(state_); }
-    Random(const Random&) = delete;
-    Random& operator=(const Random&) = delete;
-    // A random number of exactly `digits` digits.
-    void number(mpz_ptr x, std::size_t digits)
-    {
-        BigInteger low;
-        mpz_ui_pow_ui(low.get(), 10, static_cast<unsigned long>(digits - 1));
-        mpz_urandomm(x, state_, low.get());
-        mpz_add(x, x, low.get()); // in [10^(d-1), 2 * 10^(d-1))
-    }
-
-private:
-    gmp_randstate_t state_;
-};
 
 testing::AssertionResult same_digits(mpz_srcptr x, unsigned threads)
 {
@@ -120,91 +101,6 @@ TEST(DecimalDigits, ZeroAndSmallNumbers)
         mpz_set_ui(x.get(), value);
         for (const unsigned threads : thread_counts)
             EXPECT_EQ(decimal_digits(x.get(), threads), std::to_string(value));
-    }
-}
-
-TEST(ParallelMultiply, MatchesOneMultiplication)
-{
-    Random random;
-    BigInteger a;
-    BigInteger b;
-    BigInteger expected;
-    BigInteger product;
-    const struct {
-        std::size_t a_digits;
-        std::size_t b_digits;
-    } shapes[] = {{1, 1}, {300, 5}, {20000, 20000}, {100000, 99000}, {200000, 3000}, {7, 150000}};
-    for (const auto& shape : shapes) {
-        random.number(a.get(), shape.a_digits);
-        random.number(b.get(), shape.b_digits);
-        for (const int sign : {1, -1}) {
-            if (sign < 0)
-                mpz_neg(a.get(), a.get());
-            mpz_mul(expected.get(), a.get(), b.get());
-            // Square and other counts, so that the operands are cut into
-            // as many runs each, or into different numbers of runs.
-            for (const unsigned pieces : {1U, 2U, 4U, 6U, 9U, 15U, 16U}) {
-                ThreadPool pool(pieces);
-                parallel_multiply(product.get(), a.get(), b.get(), pieces, pool);
-                EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0)
-                    << (sign < 0 ? "-" : "") << shape.a_digits << " x " << shape.b_digits << " digits in " << pieces
-                    << " pieces";
-            }
-        }
-    }
-    mpz_set_ui(a.get(), 0);
-    ThreadPool pool(9);
-    parallel_multiply(product.get(), a.get(), b.get(), 9, pool);
-    EXPECT_EQ(mpz_sgn(product.get()), 0);
-    parallel_multiply(product.get(), a.get(), a.get(), 9, pool);
-    EXPECT_EQ(mpz_sgn(product.get()), 0) << "0 x 0";
-}
-
-// Operands whose runs of limbs are all zero somewhere: a run is read in
-// place, and an empty one must come out as 0.
-TEST(ParallelMultiply, OperandsWithRunsOfZeroLimbs)
-{
-    Random random;
-    BigInteger a;
-    BigInteger b;
-    BigInteger expected;
-    BigInteger product;
-    random.number(a.get(), 30000);
-    mpz_mul_2exp(a.get(), a.get(), mp_bitcnt_t{64} * 5000); // the low runs are zero
-    random.number(b.get(), 30000);
-    mpz_setbit(b.get(), mp_bitcnt_t{64} * 9000); // a zero run in the middle
-    mpz_mul(expected.get(), a.get(), b.get());
-    for (const unsigned pieces : {2U, 4U, 9U, 16U}) {
-        ThreadPool pool(pieces);
-        parallel_multiply(product.get(), a.get(), b.get(), pieces, pool);
-        EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << pieces << " pieces";
-    }
-}
-
-TEST(ParallelMultiply, LowBitsMatchOneMultiplication)
-{
-    Random random;
-    BigInteger a;
-    BigInteger b;
-    BigInteger expected;
-    BigInteger product;
-    random.number(a.get(), 100000);
-    random.number(b.get(), 70000);
-    mpz_neg(b.get(), b.get()); // magnitudes only
-    const auto a_bits = static_cast<mp_bitcnt_t>(mpz_sizeinbase(a.get(), 2));
-    const auto b_bits = static_cast<mp_bitcnt_t>(mpz_sizeinbase(b.get(), 2));
-    // No bits, fewer than the shorter operand, bits not a whole limb, about
-    // half the product, all of it and more.
-    for (const mp_bitcnt_t bits : {mp_bitcnt_t{0}, mp_bitcnt_t{1}, b_bits / 2 + 13, b_bits, a_bits + 1,
-                                   (a_bits + b_bits) / 2, a_bits + b_bits, a_bits + b_bits + 64}) {
-        mpz_mul(expected.get(), a.get(), b.get());
-        mpz_abs(expected.get(), expected.get());
-        mpz_fdiv_r_2exp(expected.get(), expected.get(), bits);
-        for (const unsigned pieces : {1U, 3U, 4U, 8U, 16U}) {
-            ThreadPool pool(pieces);
-            parallel_multiply_low(product.get(), a.get(), b.get(), bits, pieces, pool);
-            EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << bits << " bits in " << pieces << " pieces";
-        }
     }
 }
 

@@ -14,8 +14,8 @@ source "$(dirname "$0")/tmux_helpers.sh"
 mkdir -p "$work/home"
 export HOME="$work/home"
 
-prompt='Introduce un número: $'
-question='¿Desea continuar(S/N)? $'
+prompt="${message_prompt}\$"
+question="${message_question}\$"
 
 # Runs the program in session "t", $1 columns wide (250 unless given), under a shell that records the terminal's
 # settings before and after it, and its exit status. The shell outlives the
@@ -67,12 +67,12 @@ wait_for '^7! = 5040$'
 [ "$(count '^7! = 5040$')" = 2 ] || fail "Up Up did not bring back 7"
 tm send-keys -t t Up Enter 15 Left 2 Enter
 wait_for '^125! = 188267717688892609974376770249160085759540364871492425887598231508353156331613598866882932889495923133646405445930057740630161919341380597818883457558547055524326375565007131770880000000000000000000000000000000$'
-[ "$(count '¿Desea continuar(S/N)? s$')" = 3 ] || fail "Up at the question did not bring back the answer s"
-[ "$(count '¿Desea continuar(S/N)? [0-9]')" = 0 ] || fail "Up at the question brought back a number"
+[ "$(count "^${message_question}s\$")" = 3 ] || fail "Up at the question did not bring back the answer s"
+[ "$(count "^${message_question}[0-9]")" = 0 ] || fail "Up at the question brought back a number"
 tm send-keys -t t s Enter 45 BSpace 6 Enter
 wait_for '^46! = 5502622159812088949850305428800254892961651752960000000000$'
 tm send-keys -t t n Enter
-wait_for '^Programa terminado\.$'
+wait_for "^${message_farewell}\$"
 check_ended "answer n" 0
 
 # One history for the numbers and one for the answers, whatever came
@@ -82,13 +82,13 @@ run
 tm send-keys -t t 5 Enter s Enter Enter 7 Enter
 wait_for '^7! = 5040$'
 tm send-keys -t t s Enter Up Enter
-wait_for '¿Desea continuar(S/N)? $'
+wait_for "$question"
 [ "$(count '^7! = 5040$')" = 2 ] || fail "Up after a blank line did not bring back 7"
 tm send-keys -t t Up Enter Up Up Enter
 wait_for '^5! = 120$'
-[ "$(count '¿Desea continuar(S/N)? s$')" = 3 ] || fail "Up at the question did not bring back the answer s"
+[ "$(count "^${message_question}s\$")" = 3 ] || fail "Up at the question did not bring back the answer s"
 tm send-keys -t t n Enter
-wait_for '^Programa terminado\.$'
+wait_for "^${message_farewell}\$"
 check_ended "history per question" 0
 
 # Bad input: a pasted line of a million digits (in bounded memory, into no
@@ -97,12 +97,12 @@ check_ended "history per question" 0
 # number).
 run
 tm send-keys -t t 12 Enter s Enter
-wait_for 'Introduce un número: $'
+wait_for "$prompt"
 head -c 1000000 /dev/zero | tr '\0' 7 >"$work/long"
 tm load-buffer "$work/long"
 tm paste-buffer -t t
 tm send-keys -t t Enter
-wait_for 'Número fuera de rango: el máximo es 1000000\.$' 90
+wait_for "^${message_out_of_range}\$" 90
 if [ -z "${FACTORIAL_ADDRESS_SANITIZER:-}" ]; then
     pid=$(program_pid) || fail "the program is not running"
     peak_kb=$(sed -n "s/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p" "/proc/$pid/status")
@@ -111,7 +111,7 @@ if [ -z "${FACTORIAL_ADDRESS_SANITIZER:-}" ]; then
 fi
 tm send-keys -t t s Enter Up
 tm send-keys -t t -l 3
-wait_for 'Introduce un número: 123$'
+wait_for "^${message_prompt}123\$"
 tm send-keys -t t Enter
 wait_for '^123! = 121463043670'
 tm send-keys -t t s Enter
@@ -119,7 +119,7 @@ tm send-keys -t t -H ff
 tm send-keys -t t 5 C-v C-b 6 Enter
 wait_for '^5! = 120$'
 tm send-keys -t t n Enter
-wait_for '^Programa terminado\.$'
+wait_for "^${message_farewell}\$"
 check_ended "bad input" 0
 
 # A resize while the typed line wraps over three rows and more, both ways:
@@ -134,15 +134,15 @@ for widths in "40 70" "70 30"; do
     tm resize-window -t t -x "$after"
     tm send-keys -t t -l 8
     tm send-keys -t t Enter
-    wait_for '^¿Desea continuar(S/N)? $'
+    wait_for "^$question"
     scrollback=$(tm capture-pane -p -J -S - -t t)
-    [ "$(grep '^Introduce un número: ' <<<"$scrollback" | tail -n 1)" = "Introduce un número: ${digits}8" ] ||
+    [ "$(grep "^$message_prompt" <<<"$scrollback" | tail -n 1)" = "$message_prompt${digits}8" ] ||
         fail "after a resize from $before to $after columns the line does not show the digits typed"
-    [ "$(grep -c '^Número fuera de rango: el máximo es 1000000\.$' <<<"$scrollback")" = 1 ] ||
+    [ "$(grep -c "^$message_out_of_range\$" <<<"$scrollback")" = 1 ] ||
         fail "after a resize from $before to $after columns the message is not on a line of its own"
     tm resize-window -t t -x 250
     tm send-keys -t t n Enter
-    wait_for '^Programa terminado\.$'
+    wait_for "^${message_farewell}\$"
     check_ended "resize from $before to $after columns" 0
 done
 
@@ -156,11 +156,11 @@ wait_for "$prompt"
 tm send-keys -t t 5 Enter
 wait_for '^5! = 120$'
 tm send-keys -t t n Enter
-wait_for '^Programa terminado\.$'
+wait_for "^${message_farewell}\$"
 [ "$(exit_status)" = 0 ] || fail "TERM=bogus: exit status $(exit_status)"
 screen | grep -q 'terminal' && fail "TERM=bogus: a word about the terminal type was shown"
 # Clearing would take the old text off the screen and out of the history.
-[ "$(tm capture-pane -p -S - -t t | sed -n 1,2p)" = "$(printf '%s\n' BASURA 'FACTORIAL DE UN NÚMERO')" ] ||
+[ "$(tm capture-pane -p -S - -t t | sed -n 1,2p)" = "$(printf '%s\n' BASURA "$message_title")" ] ||
     fail "TERM=bogus: the screen was cleared, or the title is not under the old text"
 echo "line editing: TERM=bogus: line mode, no word, no clearing"
 
@@ -168,7 +168,7 @@ echo "line editing: TERM=bogus: line mode, no word, no clearing"
 # prompt's line.
 run
 tm send-keys -t t C-d
-wait_for '^Programa terminado\.$'
+wait_for "^${message_farewell}\$"
 [ "$(count "^$prompt")" = 1 ] || fail "Ctrl-D left something on the prompt's line"
 check_ended "Ctrl-D" 0
 
@@ -222,19 +222,19 @@ tm new-session -d -s t -x 250 -y 50 "bash --norc --noprofile --noediting -i -s '
 tm send-keys -t t "'$binary'" Enter
 wait_for "$prompt"
 tm send-keys -t t 12
-wait_for 'Introduce un número: 12$'
+wait_for "^${message_prompt}12\$"
 tm send-keys -t t C-z
 wait_for 'Stopped'
 tm send-keys -t t fg Enter
 for _ in $(seq 50); do
-    [ "$(screen | grep -v '^$' | tail -n 1)" = "Introduce un número: 12" ] && break
+    [ "$(screen | grep -v '^$' | tail -n 1)" = "${message_prompt}12" ] && break
     sleep 0.1
 done
-[ "$(screen | grep -v '^$' | tail -n 1)" = "Introduce un número: 12" ] || fail "after fg the prompt and the line did not come back"
+[ "$(screen | grep -v '^$' | tail -n 1)" = "${message_prompt}12" ] || fail "after fg the prompt and the line did not come back"
 tm send-keys -t t Enter
 wait_for '^12! = 479001600$'
 tm send-keys -t t n Enter
-wait_for '^Programa terminado\.$'
+wait_for "^${message_farewell}\$"
 echo "line editing: Ctrl-Z and fg: the line comes back"
 
 check_nothing_left

@@ -58,7 +58,7 @@ scrollback() { tm capture-pane -p -J -S - -t t; }
 # Waits until the screen shows the question for the $1-th time.
 wait_for_turn() {
     for _ in $(seq 100); do
-        [ "$(scrollback | grep -c '^¿Desea continuar(S/N)? ')" -ge "$1" ] && return 0
+        [ "$(scrollback | grep -c "^$message_question")" -ge "$1" ] && return 0
         sleep 0.05
     done
     fail "turn $1 never ended"
@@ -68,7 +68,7 @@ failures=0
 for term in "${terms[@]}"; do
     tm kill-session -t t 2>/dev/null || true
     tm new-session -d -s t -x 250 -y 50 "TERM=$term '$binary'"
-    wait_for 'Introduce un número: $'
+    wait_for "${message_prompt}\$"
     turn=0
     for row in "${keys[@]}"; do
         IFS='|' read -r name bytes expected <<<"$row"
@@ -78,10 +78,10 @@ for term in "${terms[@]}"; do
         tm send-keys -t t -l "3"
         tm send-keys -t t Enter
         wait_for_turn "$turn"
-        line=$(scrollback | grep '^Introduce un número: ' | sed -n "${turn}p")
-        result=$(scrollback | grep -E '^(-?[0-9]+! = |Número fuera de rango)' | sed -n "${turn}p")
-        if [ "$line" != "Introduce un número: $expected" ] || [ "${result%%!*}" != "$expected" ]; then
-            echo "FAIL: TERM=$term, $name: the line shows '${line#Introduce un número: }', the result is for '${result%%!*}', not $expected" >&2
+        line=$(scrollback | grep "^$message_prompt" | sed -n "${turn}p")
+        result=$(scrollback | grep -e '^-\?[0-9]*! = ' -e "^$message_out_of_range" | sed -n "${turn}p")
+        if [ "$line" != "$message_prompt$expected" ] || [ "${result%%!*}" != "$expected" ]; then
+            echo "FAIL: TERM=$term, $name: the line shows '${line#"$message_prompt"}', the result is for '${result%%!*}', not $expected" >&2
             failures=$((failures + 1))
         fi
         if [ "$turn" -lt "${#keys[@]}" ]; then
@@ -89,7 +89,7 @@ for term in "${terms[@]}"; do
         fi
     done
     tm send-keys -t t n Enter
-    wait_for '^Programa terminado\.$'
+    wait_for "^${message_farewell}\$"
     echo "terminal keys: TERM=$term: ${#keys[@]} keys checked"
 done
 [ "$failures" -eq 0 ] || fail "$failures of $((${#keys[@]} * ${#terms[@]})) key presses left another line than they should"

@@ -13,17 +13,17 @@ export HOME="$work/home"
 # Old text on the screen first, so that clearing it can be seen.
 start_session "printf 'BASURA\nBASURA\n'; '$binary'"
 
-wait_for 'Introduce un número: $'
-[ "$(screen | sed -n 1p)" = "FACTORIAL DE UN NÚMERO" ] || fail "the title is not on the first line"
-[ "$(screen | sed -n 3p)" = "Introduce un número: " ] || fail "the prompt is not on the third line"
+wait_for "${message_prompt}\$"
+[ "$(screen | sed -n 1p)" = "$message_title" ] || fail "the title is not on the first line"
+[ "$(screen | sed -n 3p)" = "$message_prompt" ] || fail "the prompt is not on the third line"
 tm capture-pane -p -S - -t t | grep -q BASURA && fail "the screen was not cleared"
 
 tm send-keys -t t 5 Enter
-wait_for '¿Desea continuar(S/N)? $'
+wait_for "${message_question}\$"
 [ "$(screen | sed -n 5p)" = "5! = 120" ] || fail "the result is not on the fifth line"
 
 tm send-keys -t t n Enter
-wait_for '^Programa terminado\.$'
+wait_for "^${message_farewell}\$"
 status=$(exit_status)
 [ "$status" = 0 ] || fail "the program did not end with status 0 (status: '$status')"
 

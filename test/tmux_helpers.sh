@@ -1,6 +1,9 @@
 # shellcheck shell=bash
 # Shared by the terminal tests: a tmux server on a private socket, ended on
-# exit, and ways to read its screen. Source it; then start session "t".
+# exit, ways to read its screen, and the dialogue's messages. Source it;
+# then start session "t".
+# shellcheck source=test/messages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/messages.sh"
 work=$(mktemp -d)
 socket="$work/tmux.sock"
 export LC_ALL=C.UTF-8 # tmux shows "Ú" and "¿" only under a UTF-8 locale
@@ -73,8 +76,8 @@ exit_status() {
 # with the history: when the pane closes, tmux may scroll its notice in.
 check_session() {
     local expected actual
-    expected=$(printf '%s\n' "FACTORIAL DE UN NÚMERO" "" "Introduce un número: 5" "" "5! = 120" "" \
-        "¿Desea continuar(S/N)? n" "" "Programa terminado.")
+    expected=$(printf '%s\n' "$message_title" "" "${message_prompt}5" "" "5! = 120" "" \
+        "${message_question}n" "" "$message_farewell")
     actual=$(tm capture-pane -p -N -S - -t t | sed -n 1,9p)
     [ "$actual" = "$expected" ] ||
         fail "the screen differs from the expected session: $(diff <(echo "$expected") <(echo "$actual") | cat -A)"

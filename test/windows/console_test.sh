@@ -16,12 +16,12 @@ source "$(dirname "$0")/../tmux_helpers.sh"
 start_session "WINEDEBUG=+process wine cmd /c 'echo BASURA & echo BASURA & chcp 437 & $program & $codepages' 2>'$work/trace'"
 
 # wine's console leaves a trailing blank unpainted: the prompts end at their last mark.
-wait_for 'Introduce un número:$' 60
-[ "$(screen | sed -n 1p)" = "FACTORIAL DE UN NÚMERO" ] || fail "the title is not on the first line"
+wait_for "${message_prompt% }\$" 60
+[ "$(screen | sed -n 1p)" = "$message_title" ] || fail "the title is not on the first line"
 screen | grep -q -e BASURA -e 437 && fail "the screen was not cleared"
 
 tm send-keys -t t 5 Enter
-wait_for '¿Desea continuar(S/N)?$'
+wait_for "${message_question% }\$"
 tm send-keys -t t n Enter
 wait_for '^code pages: ' 30
 status=$(exit_status) # the console has ended, so its last line is complete

@@ -15,7 +15,10 @@ fail() {
     exit 1
 }
 
-printf 'FACTORIAL DE UN NÚMERO\r\n\r\nIntroduce un número: \r\n5! = 120\r\n\r\n¿Desea continuar(S/N)? \r\nPrograma terminado.\r\n\r\n' >"$work/expected"
+# shellcheck source=test/messages.sh
+source "$(dirname "$0")/../messages.sh"
+# The dialogue as written into a file or a pipe, with Windows' line ends.
+piped_dialogue "5! = 120" | sed 's/$/\r/' >"$work/expected"
 
 # $1 names the case; the program's output is in $work/output, wine's trace in $work/trace.
 check() {
@@ -34,7 +37,7 @@ check "output in a pipe"
 # Windows' own convention for text input: a Ctrl-Z byte ends it, in a piped
 # file as at the console. (Linux reads on: there it is a line with no number.)
 printf '5\ns\n\0327\nn\n' | "$wine" "$exe" >"$work/output"
-printf 'FACTORIAL DE UN NÚMERO\r\n\r\nIntroduce un número: \r\n5! = 120\r\n\r\n¿Desea continuar(S/N)? \r\nIntroduce un número: \r\nPrograma terminado.\r\n\r\n' >"$work/expected"
+piped_dialogue "5! = 120" end | sed 's/$/\r/' >"$work/expected"
 cmp "$work/expected" "$work/output" || fail "a Ctrl-Z byte did not end the input: $(od -c "$work/output" | tail -4)"
 echo "redirect: a Ctrl-Z byte ends the input"
 echo "windows_redirect: passed"

@@ -1,0 +1,83 @@
+// Forking and joining on the pool: both halves run, whatever the number of
+// threads, nested forks do not stall, and exceptions come back to the caller.
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "thread_pool.hpp"
+
+namespace {
+
+// 2^depth leaves, each forked from the one above.
+int count_leaves(ThreadPool& pool, int depth)
+{
+    if (depth == 0)
+        return 1;
+    int first = 0;
+    int second = 0;
+    pool.fork_join([&] { first = count_leaves(pool, depth - 1); }, [&] { second = count_leaves(pool, depth - 1); });
+    return first + second;
+}
+
+TEST(ThreadPool, NestedForksRunEveryPieceOnAnyNumberOfThreads)
+{
+    for (const unsigned threads : {1U, 2U, 3U, 8U}) {
+        ThreadPool pool(threads);
+        EXPECT_GE(pool.threads(), 1U);
+        EXPECT_LE(pool.threads(), threads);
+        EXPECT_EQ(count_leaves(pool, 10), 1024) << threads << " threads";
+    }
+}
+
+// The caller runs `first`; `second` runs on a worker where there is one.
+TEST(ThreadPool, TheSecondHalfRunsBesideTheFirst)
+{
+    ThreadPool pool(2);
+    if (pool.threads() < 2)
+        GTEST_SKIP() << "the system started no worker";
+    std::atomic<bool> second_started{false};
+    pool.fork_join(
+        [&] {
+            while (!second_started) // would never end if both ran here, one after the other
+                std::this_thread::yield();
+        },
+        [&] { second_started = true; });
+    EXPECT_TRUE(second_started);
+}
+
+// The message of what fork_join threw, or "" if nothing.
+std::string thrown_by(ThreadPool& pool, bool first_throws, bool second_throws)
+{
+    try {
+        pool.fork_join(
+            [&] {
+                if (first_throws)
+                    throw std::runtime_error("first");
+            },
+            [&] {
+                if (second_throws)
+                    throw std::runtime_error("second");
+            });
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(ThreadPool, RethrowsTheFirstsExceptionBeforeTheSeconds)
+{
+    for (const unsigned threads : {1U, 2U}) {
+        ThreadPool pool(threads);
+        EXPECT_EQ(thrown_by(pool, false, false), "") << threads << " threads";
+        EXPECT_EQ(thrown_by(pool, true, false), "first") << threads << " threads";
+        EXPECT_EQ(thrown_by(pool, false, true), "second") << threads << " threads";
+        EXPECT_EQ(thrown_by(pool, true, true), "first") << threads << " threads";
+        EXPECT_EQ(count_leaves(pool, 4), 16) << "the pool works on after exceptions";
+    }
+}
+
+} // namespace
