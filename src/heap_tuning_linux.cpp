@@ -1,5 +1,7 @@
 #include "heap_tuning.hpp"
 
+#include <cstdlib> // first: where the C library is glibc, it defines __GLIBC__
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
