@@ -85,11 +85,6 @@ std::string without_padding(std::string_view capability)
 
 LineEditor::LineEditor(Sink& terminal) : terminal_(terminal)
 {
-    struct sigaction interrupt {};
-    interrupt.sa_handler = &interrupt_read;
-    sigemptyset(&interrupt.sa_mask);
-    (void)sigaction(SIGWINCH, &interrupt, &previous_on_resize_);
-    (void)sigaction(SIGCONT, &interrupt, &previous_on_continue_);
     for (auto& history : histories_) {
         history.reset(history_init());
         if (history == nullptr)
@@ -110,6 +105,12 @@ LineEditor::LineEditor(Sink& terminal) : terminal_(terminal)
     // SIGHUP end the program, and redraw the line after Ctrl-Z and fg.
     el_set(editor, EL_SIGNAL, 1);
     el_source(editor, nullptr); // the user's own ~/.editrc, if any: vi keys and the like
+    // Last, once nothing can throw: the destructor puts them back.
+    struct sigaction interrupt {};
+    interrupt.sa_handler = &interrupt_read;
+    sigemptyset(&interrupt.sa_mask);
+    (void)sigaction(SIGWINCH, &interrupt, &previous_on_resize_);
+    (void)sigaction(SIGCONT, &interrupt, &previous_on_continue_);
 }
 
 LineEditor::~LineEditor()
@@ -144,8 +145,7 @@ void LineEditor::write(const char* bytes, std::size_t size)
 // libedit edited, what came past its end, and the line end.
 std::size_t LineEditor::read(char* buffer, std::size_t capacity, Question question)
 {
-    const std::size_t size = edited_.size() + rest_of_long_line_.size() + 1;
-    if (served_ == size && !next_line(question))
+    if (served_ == line_size_ && !next_line(question))
         return 0;
     std::size_t put = 0;
     const auto serve = [&](std::string_view part, std::size_t start) {
@@ -173,6 +173,7 @@ bool LineEditor::next_line(Question question)
     rest_of_long_line_ = std::string(); // a long one's memory goes back
     edited_ = {};
     served_ = 0;
+    line_size_ = 0;
     int count = 0;
     const char* line = el_gets(editor_.get(), &count);
     prompt_.clear(); // libedit has shown it
@@ -187,6 +188,7 @@ bool LineEditor::next_line(Question question)
     edited_ = std::string_view(line, static_cast<std::size_t>(count));
     if (edited_.back() == '\n')
         edited_.remove_suffix(1);
+    line_size_ = edited_.size() + rest_of_long_line_.size() + 1;
     remember(question == Question::number ? 0 : 1);
     return true;
 }

@@ -54,6 +54,7 @@ private:
     // The line being served: libedit's part, then what came past its end.
     std::string_view edited_;
     std::string rest_of_long_line_;
+    std::size_t line_size_ = 0; // with its line end; 0 before the first line
     std::size_t served_ = 0;
     // Bytes read from the terminal and not yet handed to libedit.
     std::array<char, 4096> pending_{};
