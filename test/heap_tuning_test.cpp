@@ -4,6 +4,7 @@
 // and keeps such blocks in the heap). A program of its own: in a heap with
 // free room, glibc serves a block from there whatever its threshold.
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -22,19 +23,20 @@ TEST(HeapTuning, LargeBlocksAreMappedOnTheirOwn)
     if (address_sanitizer_on)
         GTEST_SKIP() << "AddressSanitizer's allocator stands in for glibc's";
     tune_heap_for_threads();
-    void* larger = std::malloc(std::size_t{4} << 20);
-    ASSERT_NE(larger, nullptr);
-    static_cast<volatile char*>(larger)[0] = 1;
-    std::free(larger);
+    // Touched, so that neither allocation can be left out.
+    const auto allocate = [](std::size_t size) {
+        std::unique_ptr<void, decltype(&std::free)> block(std::malloc(size), &std::free);
+        if (block != nullptr)
+            static_cast<volatile char*>(block.get())[0] = 1;
+        return block;
+    };
+    ASSERT_NE(allocate(std::size_t{4} << 20), nullptr); // freed at once
     // A heap with room at its top serves any block from there: none is left.
     (void)malloc_trim(0);
     const auto mapped_before = mallinfo2().hblkhd;
-    void* block = std::malloc(std::size_t{2} << 20);
+    const auto block = allocate(std::size_t{2} << 20);
     ASSERT_NE(block, nullptr);
-    static_cast<volatile char*>(block)[0] = 1;
-    const auto mapped_after = mallinfo2().hblkhd;
-    std::free(block);
-    EXPECT_GE(mapped_after - mapped_before, std::size_t{2} << 20);
+    EXPECT_GE(mallinfo2().hblkhd - mapped_before, std::size_t{2} << 20);
 #else
     GTEST_SKIP() << "not glibc: nothing to tune";
 #endif
