@@ -9,11 +9,6 @@
 
 namespace {
 
-// From here on computing a factorial takes long enough to be seen on a
-// slow machine (doc/performance.md has the measurements): the results
-// before it are written first.
-constexpr unsigned long noticeable_factorial = 10000;
-
 constexpr std::string_view title = "FACTORIAL DE UN N\xC3\x9AMERO\n";
 constexpr std::string_view number_prompt = "\nIntroduce un n\xC3\xBAmero: ";
 constexpr std::string_view continue_question = "\n\n\xC2\xBF"
@@ -45,15 +40,14 @@ void put_result(Output& out, std::int64_t number)
     }
     // A negative number's product is the empty one.
     const auto n = number < 0 ? 0UL : static_cast<unsigned long>(number);
-    if (n <= largest_word_sized_factorial) {
+    if (n <= largest_tabled_factorial) {
         put_result_line(out, number, small_factorial_decimal(n));
         return;
     }
-    // Earlier results go out before a computation long enough to be seen,
-    // or large enough to run out of memory, which ends the program inside
-    // GMP. Below that, many turns go out in one write.
-    if (n >= noticeable_factorial)
-        out.flush();
+    // Earlier results go out before GMP is called: it may take a while, or
+    // run out of memory, which ends the program inside GMP at once. Turns
+    // from the table go out together.
+    out.flush();
     put_result_line(out, number, factorial_decimal(n));
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <optional>
 
 #include "big_integer.hpp"
@@ -20,38 +19,40 @@ namespace {
 constexpr std::size_t digits_per_thread = 250000;
 constexpr unsigned max_threads = 16;
 
-struct SmallDecimal {
-    std::array<char, 20> digits;
+// 100! has 158 digits.
+constexpr std::size_t most_tabled_digits = 158;
+
+struct TabledDecimal {
+    std::array<char, most_tabled_digits> digits;
     std::size_t size;
 };
 
-constexpr SmallDecimal to_decimal(std::uint64_t value)
-{
-    SmallDecimal decimal{};
-    std::array<char, 20> reversed{};
-    do {
-        reversed[decimal.size++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (std::size_t i = 0; i < decimal.size; ++i)
-        decimal.digits[i] = reversed[decimal.size - 1 - i];
-    return decimal;
-}
-
 // Small factorials are most of what users ask for: a table made by the
-// compiler, no GMP, no heap.
-constexpr std::array<SmallDecimal, largest_word_sized_factorial + 1> make_small_factorials()
+// compiler, by long multiplication of decimal digits, so that such a turn
+// needs no GMP and no heap, and cannot run out of memory.
+constexpr std::array<TabledDecimal, largest_tabled_factorial + 1> make_tabled_factorials()
 {
-    std::array<SmallDecimal, largest_word_sized_factorial + 1> table{};
-    std::uint64_t product = 1;
-    for (std::size_t k = 0; k < table.size(); ++k) {
-        product *= k == 0 ? 1 : k;
-        table[k] = to_decimal(product);
+    std::array<TabledDecimal, largest_tabled_factorial + 1> table{};
+    std::array<unsigned, most_tabled_digits> lowest_first{1};
+    std::size_t size = 1;
+    for (unsigned k = 0; k < table.size(); ++k) {
+        unsigned carry = 0;
+        for (std::size_t i = 0; k > 1 && i < size; ++i) {
+            const unsigned product = lowest_first[i] * k + carry;
+            lowest_first[i] = product % 10;
+            carry = product / 10;
+        }
+        for (; carry != 0; carry /= 10)
+            lowest_first[size++] = carry % 10;
+        table[k].size = size;
+        for (std::size_t i = 0; i < size; ++i)
+            table[k].digits[i] = static_cast<char>('0' + lowest_first[size - 1 - i]);
     }
     return table;
 }
 
-constexpr auto small_factorials = make_small_factorials();
+constexpr auto tabled_factorials = make_tabled_factorials();
+static_assert(tabled_factorials[largest_tabled_factorial].size == most_tabled_digits, "the table holds 100!");
 
 // At least the number of digits of n!: log10(n!) from lgamma, plus one digit
 // for its rounding.
@@ -86,20 +87,20 @@ std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsig
 
 std::string_view small_factorial_decimal(unsigned long n)
 {
-    const SmallDecimal& decimal = small_factorials.at(n);
+    const TabledDecimal& decimal = tabled_factorials.at(n);
     return {decimal.digits.data(), decimal.size};
 }
 
 std::string factorial_decimal(unsigned long n)
 {
     // Counting the CPUs reads the cgroup files: only where threads would pay.
-    const bool threads_pay = n > largest_word_sized_factorial && digits_bound(n) / digits_per_thread >= 2;
+    const bool threads_pay = n > largest_tabled_factorial && digits_bound(n) / digits_per_thread >= 2;
     return factorial_decimal(n, threads_pay ? available_cpus() : 1);
 }
 
 unsigned threads_taken(unsigned long n, unsigned threads)
 {
-    if (n <= largest_word_sized_factorial)
+    if (n <= largest_tabled_factorial)
         return 1;
     const auto taken = std::min<std::size_t>({threads, max_threads, digits_bound(n) / digits_per_thread});
     return std::max(static_cast<unsigned>(taken), 1U);
@@ -107,7 +108,7 @@ unsigned threads_taken(unsigned long n, unsigned threads)
 
 std::string factorial_decimal(unsigned long n, unsigned threads)
 {
-    if (n <= largest_word_sized_factorial)
+    if (n <= largest_tabled_factorial)
         return std::string(small_factorial_decimal(n));
     const std::size_t width = digits_bound(n);
     threads = threads_taken(n, threads);

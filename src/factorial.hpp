@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-// Up to this n, n! fits 64 bits and is formed without GMP; above it, GMP
-// does the work on the heap.
-constexpr unsigned long largest_word_sized_factorial = 20;
+// Up to this n, n! comes from a table made by the compiler; above it, GMP
+// does the work on the heap, where memory may run out.
+constexpr unsigned long largest_tabled_factorial = 100;
 
 // The exact decimal digits of n!, formed on as many threads as this process
 // may run on (one thread for small n).
@@ -15,8 +15,8 @@ std::string factorial_decimal(unsigned long n);
 std::string factorial_decimal(unsigned long n, unsigned threads);
 
 // How many of `threads` the computation of n! takes: one per 250000 digits
-// of n!, 16 at most, and 1 up to largest_word_sized_factorial.
+// of n!, 16 at most, and 1 up to largest_tabled_factorial.
 unsigned threads_taken(unsigned long n, unsigned threads);
 
-// The same for n up to largest_word_sized_factorial, from a table.
+// The same for n up to largest_tabled_factorial, from a table.
 std::string_view small_factorial_decimal(unsigned long n);

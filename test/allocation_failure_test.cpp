@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.hpp"
+#include "expected_output.hpp"
 #include "sanitizers.hpp"
 
 namespace {
@@ -101,6 +102,22 @@ TEST(BinaryMemory, EveryFailedAllocationEndsCleanly)
         check_points(dialogue.input, whole, 1, count + 1, dialogue.step);
         std::printf("%lu allocation points, one in %lu made to fail\n", count, dialogue.step);
     }
+}
+
+// Memory that runs out in a turn that needs GMP: every result before it
+// is written first, even with all the input read at once.
+TEST(BinaryMemory, ResultsBeforeTheTurnThatRunsOutAreWritten)
+{
+    if (address_sanitizer_on)
+        GTEST_SKIP() << "AddressSanitizer's allocator comes before the shim's";
+    const std::string turns = "5\ns\n25\ns\n101\n";
+    unsigned long count = 0;
+    const Ending whole = count_allocations(turns + "n\n", count);
+    ASSERT_EQ(whole.status, 0) << whole.errors;
+    const Ending run = run_failing_from(turns + "s\n3000\nn\n", count + 1);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, memory_line);
+    EXPECT_EQ(run.output, whole.output.substr(0, whole.output.size() - expected::farewell.size()) + expected::prompt);
 }
 
 // Output on a full disk, and memory that runs out from any point on, the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "big_integer.hpp"
 #include "factorial.hpp"
 
 namespace {
@@ -27,6 +28,18 @@ TEST(Factorial, SmallValuesAreExact)
     };
     for (const auto& k : known)
         EXPECT_EQ(factorial_decimal(k.n), k.value) << k.n << "!";
+}
+
+// The compiler's table against GMP, and the first n past it.
+TEST(Factorial, TheTableMatchesGmp)
+{
+    for (unsigned long n = 0; n <= largest_tabled_factorial + 1; ++n) {
+        BigInteger product;
+        mpz_fac_ui(product.get(), n);
+        std::vector<char> digits(mpz_sizeinbase(product.get(), 10) + 2);
+        mpz_get_str(digits.data(), 10, product.get());
+        EXPECT_EQ(factorial_decimal(n), digits.data()) << n << "!";
+    }
 }
 
 struct LargeCase {
