@@ -16,12 +16,15 @@ if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
     exit 77
 fi
 
+for tool in dpkg-shlibdeps file; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "deb tools: skipped, $tool is not installed (scripts/test.sh installs it)"
+        exit 77
+    fi
+done
 cmake -P "$check" || fail "the check fails with every tool installed"
 for tool in dpkg-shlibdeps file; do
-    path=$(command -v "$tool") || {
-        echo "deb tools: skipped, $tool is not installed"
-        exit 77
-    }
+    path=$(command -v "$tool")
     folder=$(dirname "$(realpath "$path")")
     copy=$(mktemp -d)
     # Hard links where the copy is on the same file system: no data copied.
