@@ -11,8 +11,11 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
-    echo "deb tools: skipped, a mount namespace needs root and unshare"
+# unshare makes the namespace's mounts private first, so that nothing bound
+# there shows outside; where it cannot (in a chroot, whose root is no mount
+# point), there is no namespace to test in.
+if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
+    echo "deb tools: skipped, a mount namespace of its own needs root and unshare (not in a chroot)"
     exit 77
 fi
 
