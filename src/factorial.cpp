@@ -61,6 +61,13 @@ std::size_t digits_bound(unsigned long n)
     return static_cast<std::size_t>(std::lgamma(static_cast<double>(n) + 1) / std::log(10.0)) + 2;
 }
 
+// How many of `threads` a number of at most `width` digits is worth.
+unsigned threads_for_width(std::size_t width, unsigned threads)
+{
+    const auto taken = std::min<std::size_t>({threads, max_threads, width / digits_per_thread});
+    return std::max(static_cast<unsigned>(taken), 1U);
+}
+
 // n! on `threads` threads (2 or more). The powers of ten that cut the
 // digits depend only on their number, known in advance: they are formed
 // while the product is.
@@ -94,16 +101,13 @@ std::string_view small_factorial_decimal(unsigned long n)
 std::string factorial_decimal(unsigned long n)
 {
     // Counting the CPUs reads the cgroup files: only where threads would pay.
-    const bool threads_pay = n > largest_tabled_factorial && digits_bound(n) / digits_per_thread >= 2;
+    const bool threads_pay = threads_taken(n, max_threads) >= 2;
     return factorial_decimal(n, threads_pay ? available_cpus() : 1);
 }
 
 unsigned threads_taken(unsigned long n, unsigned threads)
 {
-    if (n <= largest_tabled_factorial)
-        return 1;
-    const auto taken = std::min<std::size_t>({threads, max_threads, digits_bound(n) / digits_per_thread});
-    return std::max(static_cast<unsigned>(taken), 1U);
+    return n <= largest_tabled_factorial ? 1 : threads_for_width(digits_bound(n), threads);
 }
 
 std::string factorial_decimal(unsigned long n, unsigned threads)
@@ -111,7 +115,7 @@ std::string factorial_decimal(unsigned long n, unsigned threads)
     if (n <= largest_tabled_factorial)
         return std::string(small_factorial_decimal(n));
     const std::size_t width = digits_bound(n);
-    threads = threads_taken(n, threads);
+    threads = threads_for_width(width, threads);
     if (threads <= 1) {
         BigInteger product;
         mpz_fac_ui(product.get(), n);

@@ -9,10 +9,8 @@
 #include <new>
 #include <utility>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include "editor_keys.hpp"
+#include "system_io.hpp"
 
 namespace {
 
@@ -271,15 +269,14 @@ int LineEditor::next_byte()
             return read_failed;
         if (terminal_ended_)
             return input_ended;
-        const ssize_t got = ::read(STDIN_FILENO, pending_.data(), pending_.size());
+        const long got = read_input(pending_.data(), pending_.size());
         if (got > 0) {
             pending_size_ = static_cast<std::size_t>(got);
             pending_next_ = 0;
         } else if (got == 0) {
             terminal_ended_ = true;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd ready{STDIN_FILENO, POLLIN, 0};
-            (void)poll(&ready, 1, -1);
+            wait_for_input();
         } else if (errno == EINTR) {
             redraw_after_signal();
         } else {
