@@ -23,9 +23,11 @@ namespace {
 // takes long enough to slow the search, so such inputs are passed over. The
 // program's limit itself is not touched.
 constexpr std::uint64_t cheap_number = 2000;
+constexpr auto largest_number = static_cast<std::uint64_t>(max_number);
 
+using expected::above_range;
+using expected::below_range;
 using expected::farewell;
-using expected::out_of_range;
 using expected::prompt;
 using expected::question;
 using expected::title;
@@ -73,7 +75,7 @@ void check_result_line(std::string_view& out)
     const std::string n_text(out.substr(0, mark));
     char* end = nullptr;
     const long n = std::strtol(n_text.c_str(), &end, 10);
-    if (*end != '\0' || std::to_string(n) != n_text || n < INT32_MIN || n > 1000000)
+    if (*end != '\0' || std::to_string(n) != n_text || n < min_number || n > max_number)
         fail("a result line's number is malformed or out of range", line);
     out.remove_prefix(mark + 4);
     const std::size_t value_end = out.find('\n');
@@ -93,7 +95,7 @@ void check_transcript(std::string_view out)
             fail("a turn does not begin with the prompt", out);
         if (take(out, farewell))
             break;
-        if (!take(out, out_of_range))
+        if (!take(out, above_range) && !take(out, below_range))
             check_result_line(out);
         if (!take(out, question))
             fail("a result is not followed by the question", out);
@@ -111,16 +113,16 @@ bool has_costly_number(std::string_view input)
     bool in_digits = false;
     for (const char c : input) {
         if (c >= '0' && c <= '9') {
-            value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), 10000000);
+            value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), largest_number + 1);
             in_digits = true;
         } else {
-            if (in_digits && value > cheap_number && value <= 1000000)
+            if (in_digits && value > cheap_number && value <= largest_number)
                 return true;
             value = 0;
             in_digits = false;
         }
     }
-    return in_digits && value > cheap_number && value <= 1000000;
+    return in_digits && value > cheap_number && value <= largest_number;
 }
 
 std::string run(std::string_view input, std::size_t piece)

@@ -13,9 +13,9 @@ constexpr std::string_view help =
     "n\xC3\xBAmero de la entrada est\xC3\xA1ndar, escribe \"n! = valor\" y pregunta si desea\n"
     "continuar (S/N). Una respuesta que empieza por n o N termina.\n"
     "\n"
-    "Admite n\xC3\xBAmeros de 0 a 1000000; un n\xC3\xBAmero negativo da 1 (el producto\n"
-    "vac\xC3\xADo). Uno mayor que 1000000, o fuera del rango de 32 bits con signo\n"
-    "(menor que -2147483648), recibe un aviso en lugar del resultado.\n"
+    "Admite n\xC3\xBAmeros de 0 a 10000000; un n\xC3\xBAmero negativo da 1 (el producto\n"
+    "vac\xC3\xADo). Uno mayor que 10000000, o menor que -2147483648 (fuera del\n"
+    "rango de 32 bits con signo), recibe un aviso en lugar del resultado.\n"
     "Cualquier otro argumento se ignora.\n"
     "\n"
     "  --help     muestra esta ayuda y termina\n"
@@ -30,7 +30,7 @@ constexpr std::string_view version = "factorial " FACTORIAL_VERSION "\n";
 
 } // namespace
 
-static_assert(max_number == 1000000, "the usage text names the limit");
+static_assert(max_number == 10000000 && min_number == -2147483648LL, "the usage text names the limits");
 
 std::string_view command_line_reply(int argc, const char* const* argv)
 {

@@ -32,9 +32,15 @@ void put_result_line(Output& out, std::int64_t number, std::string_view product)
 
 void put_result(Output& out, std::int64_t number)
 {
-    if (number < INT32_MIN || number > max_number) {
+    if (number > max_number) {
         out.put("\nN\xC3\xBAmero fuera de rango: el m\xC3\xA1ximo es ");
         put_decimal(out, max_number);
+        out.put(".");
+        return;
+    }
+    if (number < min_number) {
+        out.put("\nN\xC3\xBAmero fuera de rango: el m\xC3\xADnimo es ");
+        put_decimal(out, min_number);
         out.put(".");
         return;
     }

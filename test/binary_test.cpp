@@ -77,8 +77,8 @@ TEST(BinaryCommandLine, HelpAndVersionAnswerInsteadOfTheDialogue)
     } cases[] = {
         {{"--version"}, "factorial " FACTORIAL_VERSION "\n", nullptr, true},
         {{"7", "--version", "--help"}, "factorial " FACTORIAL_VERSION "\n", nullptr, true},
-        {{"--help"}, "Uso: factorial [--help | --version]\n", "de 0 a 1000000", false},
-        {{"--help"}, "Uso: factorial", "fuera del rango de 32 bits con signo\n(menor que -2147483648)", false},
+        {{"--help"}, "Uso: factorial [--help | --version]\n", "de 0 a 10000000", false},
+        {{"--help"}, "Uso: factorial", "menor que -2147483648 (fuera del\nrango de 32 bits con signo)", false},
         {{"x", "--help", "--version"}, "Uso: factorial", "Estado de salida:\n  0 ", false},
     };
     for (const auto& c : cases) {
@@ -130,8 +130,8 @@ TEST(BinaryLimits, HundredMegabyteLinesKeepMemoryBounded)
         std::string waiting; // all output up to the question after the long line
         std::string output;
     } cases[] = {
-        {"", '7', expected::title + prompt + expected::out_of_range + question,
-         expected::title + prompt + expected::out_of_range + question + farewell},
+        {"", '7', expected::title + prompt + expected::above_range + question,
+         expected::title + prompt + expected::above_range + question + farewell},
         {"5\ns\n", 'x', expected::title + prompt + five + question + prompt + five + question,
          expected::title + prompt + five + question + prompt + five + question + farewell},
     };

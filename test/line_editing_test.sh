@@ -102,7 +102,7 @@ head -c 1000000 /dev/zero | tr '\0' 7 >"$work/long"
 tm load-buffer "$work/long"
 tm paste-buffer -t t
 tm send-keys -t t Enter
-wait_for "^${message_out_of_range}\$" 90
+wait_for "^${message_above_range}\$" 90
 if [ -z "${FACTORIAL_ADDRESS_SANITIZER:-}" ]; then
     pid=$(program_pid) || fail "the program is not running"
     peak_kb=$(sed -n "s/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p" "/proc/$pid/status")
@@ -138,7 +138,7 @@ for widths in "40 70" "70 30"; do
     scrollback=$(tm capture-pane -p -J -S - -t t)
     [ "$(grep "^$message_prompt" <<<"$scrollback" | tail -n 1)" = "$message_prompt${digits}8" ] ||
         fail "after a resize from $before to $after columns the line does not show the digits typed"
-    [ "$(grep -c "^$message_out_of_range\$" <<<"$scrollback")" = 1 ] ||
+    [ "$(grep -c "^$message_above_range\$" <<<"$scrollback")" = 1 ] ||
         fail "after a resize from $before to $after columns the message is not on a line of its own"
     tm resize-window -t t -x 250
     tm send-keys -t t n Enter

@@ -6,7 +6,8 @@ message_title='FACTORIAL DE UN NÚMERO'
 message_prompt='Introduce un número: '
 message_question='¿Desea continuar(S/N)? '
 message_farewell='Programa terminado.'
-message_out_of_range='Número fuera de rango: el máximo es 1000000.'
+message_above_range='Número fuera de rango: el máximo es 10000000.'
+message_below_range='Número fuera de rango: el mínimo es -2147483648.'
 
 # The bytes written into a pipe for a dialogue whose turns show the lines
 # given ("5! = 120", or the out-of-range message), each answered s but the

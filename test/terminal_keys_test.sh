@@ -79,7 +79,7 @@ for term in "${terms[@]}"; do
         tm send-keys -t t Enter
         wait_for_turn "$turn"
         line=$(scrollback | grep "^$message_prompt" | sed -n "${turn}p")
-        result=$(scrollback | grep -e '^-\?[0-9]*! = ' -e "^$message_out_of_range" | sed -n "${turn}p")
+        result=$(scrollback | grep -e '^-\?[0-9]*! = ' -e "^$message_above_range" | sed -n "${turn}p")
         if [ "$line" != "$message_prompt$expected" ] || [ "${result%%!*}" != "$expected" ]; then
             echo "FAIL: TERM=$term, $name: the line shows '${line#"$message_prompt"}', the result is for '${result%%!*}', not $expected" >&2
             failures=$((failures + 1))

@@ -9,7 +9,8 @@ const std::string& T = expected::title;
 const std::string& P = expected::prompt;
 const std::string& Q = expected::question;
 const std::string& F = expected::farewell;
-const std::string& OUT = expected::out_of_range;
+const std::string& OUT = expected::above_range;
+const std::string& LOW = expected::below_range;
 std::string R(const std::string& n, const std::string& value) { return expected::result(n, value); }
 
 const std::string fact100 = "93326215443944152681699238856266700490715968264381621468592963895217599993229915608941463"
@@ -48,10 +49,12 @@ std::vector<Transcript> make_transcripts()
         {"MaximumAccepted", "1000000\nn\n", T + P + R("1000000", "<digits:5565709:8263931688>") + Q + F},
 
         // Out of range.
-        {"OutOfRange",
-         "1000001\ns\n2147483647\ns\n2147483648\ns\n-2147483649\ns\n1234567890123456789012345678901234567890\nn\n",
-         T + P + OUT + Q + P + OUT + Q + P + OUT + Q + P + OUT + Q + P + OUT + Q + F},
-        {"OutOfRangeRepeatedByNoNumber", "1000001\ns\nabc\nn\n", T + P + OUT + Q + P + OUT + Q + F},
+        {"AboveRange", "10000001\ns\n2147483647\ns\n2147483648\ns\n1234567890123456789012345678901234567890\nn\n",
+         T + P + OUT + Q + P + OUT + Q + P + OUT + Q + P + OUT + Q + F},
+        {"BelowRange", "-2147483649\ns\n-1234567890123456789012345678901234567890\nn\n",
+         T + P + LOW + Q + P + LOW + Q + F},
+        {"OutOfRangeRepeatedByNoNumber", "10000001\ns\nabc\ns\n-2147483649\ns\nabc\nn\n",
+         T + P + OUT + Q + P + OUT + Q + P + LOW + Q + P + LOW + Q + F},
         {"SmallestThirtyTwoBitNumber", "-2147483648\nn\n", T + P + R("-2147483648", "1") + Q + F},
         {"LeadingZerosDoNotCount", std::string(100000, '0') + "5\nn\n", T + P + R("5", "120") + Q + F},
         {"VeryLongNumber", long_number + "\nn\n", T + P + OUT + Q + F},
