@@ -1,55 +1,89 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "big_integer.hpp"
 #include "thread_pool.hpp"
 
-// Decimal digits of large numbers on several threads: the number is split by
-// powers of ten into slots of fixed width, the slots are converted in
-// parallel by GMP and each writes its digits straight into its place.
+// Decimal digits of large numbers on several threads, by a scaled remainder
+// tree: the number's fraction x / 10^width, kept as an over-approximation
+// in binary fixed point, is split top-down into the fractions of its digit
+// halves, one multiplication per split and no division, and the leaves
+// multiply their fractions out 19 digits at a time. doc/conversion.md says
+// why no digit comes out wrong.
 
-// How a number of up to `width` digits is cut: slots of `leaf_width << levels`
-// digits are halved `levels` times.
-struct DecimalLayout {
-    std::size_t leaf_width;
-    unsigned levels;
-    [[nodiscard]] std::size_t width() const { return leaf_width << levels; }
+// Digits come out in chunks of this many: 10^19 is the largest power of ten
+// below 2^64.
+constexpr std::size_t chunk_digits = 19;
+
+// How the digits of a number below 10^width() are cut. The root, at
+// `levels`, is divided into halves of half_chunks() chunks by 10^half_width().
+// Below, a node at level j spans at most leaf_chunks << j chunks; above
+// level 0 it splits after its first leaf_chunks << (j - 1) chunks, so
+// every split of a level multiplies by the same power of 5.
+struct DecimalPlan {
+    std::size_t chunks; // even
+    std::size_t leaf_chunks;
+    unsigned levels; // 1 and up
+    // Limbs each leaf's fraction holds beyond its chunks: what keeps the
+    // rounding errors from reaching the digits. 0 makes every leaf doubt its
+    // digits (the tests' way to reach the fallback).
+    unsigned guard_limbs;
+    [[nodiscard]] std::size_t width() const { return chunks * chunk_digits; }
+    [[nodiscard]] std::size_t half_chunks() const { return chunks / 2; }
+    [[nodiscard]] std::size_t half_width() const { return half_chunks() * chunk_digits; }
+    // The bits of fraction a node of `chunks` chunks at `level` below the root is given.
+    [[nodiscard]] std::size_t precision(std::size_t node_chunks, unsigned level) const;
+    // The bits of fraction each half of the root is given.
+    [[nodiscard]] std::size_t half_precision() const { return precision(half_chunks(), levels - 1); }
+    // The exponent of 5 that a split at `level` (1 to levels - 1) multiplies by.
+    [[nodiscard]] std::size_t split_digits(unsigned level) const { return chunk_digits * (leaf_chunks << (level - 1)); }
 };
 
-// Enough halvings for `threads` threads to share the work evenly; 2 threads
-// and more mean 4 slots and more.
-DecimalLayout decimal_layout(std::size_t width, unsigned threads);
+// A plan for numbers of up to `width` digits.
+DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs = 1);
 
-// What cutting at 10^k for k = leaf_width << i takes, for every halving i
-// of a layout: 5^k, the rest of 10^k being a shift, and for the halvings
-// near the top that one core would take long over, what dividing by 5^k
-// with multiplications alone needs: its inverse, formed once instead of
-// inside every division.
-class PowersOfTen {
+// What the conversion needs that depends on the plan alone, formed on the
+// pool so that it can run beside the computation of the number: the
+// powers of 5 of every level's split, 5^half_width and its reciprocal, to
+// the precision of the halves' fractions.
+class DecimalScale {
 public:
-    PowersOfTen(const DecimalLayout& layout, ThreadPool& pool);
-    [[nodiscard]] const DecimalLayout& layout() const { return layout_; }
-    [[nodiscard]] std::size_t exponent(unsigned level) const { return layout_.leaf_width << level; }
-    [[nodiscard]] mpz_srcptr five(unsigned level) const { return fives_[level].get(); }
-    // Null where no inverse was formed.
-    [[nodiscard]] mpz_srcptr inverse(unsigned level) const
-    {
-        return level < inverses_.size() && mpz_sgn(inverses_[level].get()) != 0 ? inverses_[level].get() : nullptr;
-    }
+    DecimalScale(const DecimalPlan& plan, ThreadPool& pool);
+    [[nodiscard]] const DecimalPlan& plan() const { return plan_; }
+    // 5^split_digits(level), for levels 1 to levels - 1.
+    [[nodiscard]] mpz_srcptr five(unsigned level) const { return fives_.at(level - 1).get(); }
+    // 5^half_width.
+    [[nodiscard]] mpz_srcptr half_power() const { return half_power_.get(); }
+    // 2^reciprocal_shift() / 5^half_width, to within 2.
+    [[nodiscard]] mpz_srcptr reciprocal() const { return reciprocal_.get(); }
+    // Every number below 10^half_width is below 2^half_bits().
+    [[nodiscard]] std::size_t half_bits() const { return half_bits_; }
+    [[nodiscard]] std::size_t reciprocal_shift() const;
 
 private:
-    DecimalLayout layout_;
+    DecimalPlan plan_;
+    std::size_t half_bits_;
     std::vector<BigInteger> fives_;
-    std::vector<BigInteger> inverses_;
+    BigInteger half_power_;
+    BigInteger reciprocal_;
 };
 
-// The digits of 0 <= x < 10^powers.layout().width(), no leading zeros, on
-// the pool's threads. x is used up (left 0): each number of the conversion
-// is freed as soon as its halves hold it.
-std::string decimal_digits(mpz_ptr x, const PowersOfTen& powers, ThreadPool& pool);
+// The digits of 0 <= x < 10^scale.plan().width(), no leading zeros (a lone
+// "0" for 0), followed by `zeros` zeros; or nothing when a digit could not
+// be told for certain, which for the factorials in range happens about once
+// in 10^13 and where an exact conversion must take over. x is used up:
+// every number of the tree is freed once its halves hold it.
+std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, ThreadPool& pool,
+                                          std::size_t zeros = 0);
 
-// The digits of any x >= 0, as mpz_get_str gives them, on up to `threads` threads.
-std::string decimal_digits(mpz_srcptr x, unsigned threads);
+// The digits of any x >= 0, as mpz_get_str gives them, on up to `threads`
+// threads (1: mpz_get_str itself), with the tree's leaves given
+// `guard_limbs` (0 forces the exact fallback).
+std::string decimal_digits(mpz_srcptr x, unsigned threads, unsigned guard_limbs = 1);
+
+// mpz_get_str's digits of x, into a string of the right size.
+std::string serial_digits(mpz_srcptr x);

@@ -8,6 +8,7 @@
 #include "big_integer.hpp"
 #include "cpus.hpp"
 #include "decimal.hpp"
+#include "factorial_product.hpp"
 #include "heap_tuning.hpp"
 #include "thread_pool.hpp"
 
@@ -68,26 +69,28 @@ unsigned threads_for_width(std::size_t width, unsigned threads)
     return std::max(static_cast<unsigned>(taken), 1U);
 }
 
-// n! on `threads` threads (2 or more). The powers of ten that cut the
-// digits depend only on their number, known in advance: they are formed
-// while the product is.
+// n! on `threads` threads (2 or more), without its trailing zeros, which
+// are written as zeros. What the conversion needs that depends on the
+// number of digits alone, known in advance, is formed while the product is.
 std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsigned threads)
 {
+    const unsigned long zeros = factorial_trailing_zeros(n);
     BigInteger product;
     ThreadPool pool(threads);
-    std::optional<PowersOfTen> powers;
+    std::optional<DecimalScale> scale;
     pool.fork_join(
         [&] {
             const Timeline::Span span(pool.timeline(), "product");
-            mpz_fac_ui(product.get(), n);
+            factorial_without_zeros(product.get(), n, pool);
         },
-        [&] { powers.emplace(decimal_layout(width, pool.threads()), pool); });
-    const std::size_t digits = mpz_sizeinbase(product.get(), 10);
-    if (digits > powers->layout().width())
-        powers.emplace(decimal_layout(digits, pool.threads()), pool); // never expected: the bound was too low
-    std::string decimal = decimal_digits(product.get(), *powers, pool);
+        [&] { scale.emplace(decimal_plan(width - zeros), pool); });
+    std::optional<std::string> decimal = decimal_digits(product.get(), *scale, pool, zeros);
     pool.timeline().print();
-    return decimal;
+    if (decimal)
+        return std::move(*decimal);
+    // A digit in doubt: an exact conversion, by GMP alone.
+    mpz_fac_ui(product.get(), n);
+    return serial_digits(product.get());
 }
 
 } // namespace
@@ -119,7 +122,7 @@ std::string factorial_decimal(unsigned long n, unsigned threads)
     if (threads <= 1) {
         BigInteger product;
         mpz_fac_ui(product.get(), n);
-        return decimal_digits(product.get(), 1);
+        return serial_digits(product.get());
     }
     tune_heap_for_threads();
     return threaded_factorial_decimal(n, width, threads);

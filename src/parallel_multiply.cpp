@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "big_integer.hpp"
+#include "toom_multiply.hpp"
 
 namespace {
 
@@ -99,6 +100,23 @@ void multiply_runs(std::vector<Part>& parts, unsigned begin, unsigned end, const
     low.offset = offset;
 }
 
+// Whole products of operands at least this long, and of like length, on
+// at least 5 threads, go to Toom-Cook: pairing runs would cost several
+// times the work there.
+constexpr std::size_t toom_limbs = 1 << 14;
+constexpr unsigned toom_pieces = 5;
+// More parts mean more products at once and more of the linear work that
+// holds the threads back; beyond 4 they did not pay (doc/performance.md).
+constexpr unsigned toom_most_parts = 4;
+
+bool suits_toom(std::size_t a_limbs, std::size_t b_limbs, std::size_t low_limbs, unsigned pieces)
+{
+    const std::size_t shorter = std::min(a_limbs, b_limbs);
+    const std::size_t longer = std::max(a_limbs, b_limbs);
+    return pieces >= toom_pieces && shorter >= toom_limbs && 2 * longer <= 3 * shorter &&
+           low_limbs >= a_limbs + b_limbs;
+}
+
 // product = |a| * |b| mod 2^(low_limbs * GMP_NUMB_BITS), on the pool.
 void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t low_limbs, unsigned pieces,
                          ThreadPool& pool)
@@ -107,6 +125,11 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
     mpz_t b_low;
     a = limb_run(a_low, a, 0, low_limbs);
     b = limb_run(b_low, b, 0, low_limbs);
+    if (suits_toom(mpz_size(a), mpz_size(b), low_limbs, pieces)) {
+        // 2k - 1 products for the threads: 5 on 5 or 6, 7 on 8 and more.
+        toom_multiply(product, a, b, std::min((pieces + 1) / 2, toom_most_parts), pool);
+        return;
+    }
     const Cut cut = choose_cut(mpz_size(a), mpz_size(b), pieces, low_limbs);
     if (cut.a_runs * cut.b_runs <= 1 || cut.run < 64) {
         mpz_mul(product, a, b);

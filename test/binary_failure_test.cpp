@@ -104,22 +104,21 @@ TEST(BinaryReadFailure, AReadThatFailsInMidDialogueKeepsTheResultsBeforeIt)
     EXPECT_EQ(child.error_output(), "factorial: no se pudo leer la entrada: Input/output error\n");
 }
 
-// A consistency check that fails (here because GMP is given a wrong
-// division) ends the program like any other failure: the results before it
-// are written, then one line names the fault, and the status is 1, not an
-// abort. The check is on the threaded path, which needs two CPUs.
+// A consistency check that fails (here because GMP gives a wrong digit) ends the program like any other failure: the
+// results before it are written, then one line names the fault, and the status is 1, not an abort. The check is on the
+// threaded path, which needs two CPUs.
 TEST(BinaryInternalError, AFailedCheckEndsWithStatusOneAndTheReason)
 {
     if (available_cpus() < 2)
         GTEST_SKIP() << "one CPU: the threaded path and its checks are not taken";
     ChildOptions options;
-    options.environment = {std::string("LD_PRELOAD=") + FACTORIAL_WRONG_DIVISION_SHIM};
+    options.environment = {std::string("LD_PRELOAD=") + FACTORIAL_WRONG_DIGIT_SHIM};
     ChildProcess child(factorial_command(), options);
     ASSERT_TRUE(child.communicate("5\ns\n200000\ns\n7\nn\n", 60s));
     EXPECT_EQ(child.wait(), 1);
     EXPECT_EQ(child.signal(), 0);
     EXPECT_EQ(child.output(), title + prompt + expected::result("5", "120") + question + prompt);
-    EXPECT_EQ(child.error_output(), "factorial: error interno: a decimal slot is too narrow for its number\n");
+    EXPECT_EQ(child.error_output(), "factorial: error interno: the digits do not match the number\n");
 }
 
 // The reader goes away while the program waits at the question; the next

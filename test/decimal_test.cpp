@@ -1,5 +1,6 @@
-// Parallel decimal conversion against GMP alone, on the numbers whose
-// pieces are easy to get wrong.
+// The conversion against GMP alone, on the numbers whose digits are easy to
+// get wrong: never a wrong digit, only, where one is in doubt, none at all.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,8 @@ std::string gmp_digits(mpz_srcptr x)
     return digits.data();
 }
 
-testing::AssertionResult same_digits(mpz_srcptr x, unsigned threads)
+testing::AssertionResult same(const std::string& actual, const std::string& expected)
 {
-    const std::string expected = gmp_digits(x);
-    const std::string actual = decimal_digits(x, threads);
     if (actual == expected)
         return testing::AssertionSuccess();
     std::size_t at = 0;
@@ -31,66 +30,112 @@ testing::AssertionResult same_digits(mpz_srcptr x, unsigned threads)
                                        << " written; first difference at digit " << at;
 }
 
+// The tree's own answer for x, on `threads` threads: nothing where it doubts.
+std::optional<std::string> tree_digits(mpz_srcptr x, unsigned threads, unsigned guard_limbs = 1)
+{
+    ThreadPool pool(threads);
+    const DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), guard_limbs), pool);
+    BigInteger copy;
+    mpz_set(copy.get(), x);
+    return decimal_digits(copy.get(), scale, pool);
+}
+
 const unsigned thread_counts[] = {1, 2, 3, 4, 7, 16};
 
+// Random digits leave nothing in doubt: the tree answers, and rightly,
+// from the numbers whose high half holds a digit on (below, the fallback).
 TEST(DecimalDigits, RandomNumbersOfManySizes)
 {
     Random random;
     BigInteger x;
-    for (const std::size_t digits : {std::size_t{1}, std::size_t{19}, std::size_t{1000}, std::size_t{49999},
-                                     std::size_t{123457}, std::size_t{400000}}) {
+    for (const std::size_t digits :
+         {std::size_t{1}, std::size_t{19}, std::size_t{20}, std::size_t{1000}, std::size_t{4864}, std::size_t{4865},
+          std::size_t{49999}, std::size_t{123457}, std::size_t{400000}}) {
         random.number(x.get(), digits);
-        for (const unsigned threads : thread_counts)
-            EXPECT_TRUE(same_digits(x.get(), threads)) << digits << " digits, " << threads << " threads";
+        const std::string expected = gmp_digits(x.get());
+        for (const unsigned threads : thread_counts) {
+            const std::optional<std::string> actual = tree_digits(x.get(), threads);
+            if (digits > chunk_digits) {
+                ASSERT_TRUE(actual) << digits << " digits, " << threads << " threads: a digit in doubt";
+            }
+            if (actual) {
+                EXPECT_TRUE(same(*actual, expected)) << digits << " digits, " << threads << " threads";
+            }
+            EXPECT_TRUE(same(decimal_digits(x.get(), threads), expected)) << digits << " digits, " << threads;
+        }
     }
 }
 
-// Powers of ten, and one less, at and around the widths where the slots are
-// cut: whole slots of zeros, and slots that are all nines.
-TEST(DecimalDigits, PowersOfTenAndAllNines)
+// Widths at and around every level's size, where the root's fraction and
+// the splits are sized: powers of ten, one less, and random numbers.
+TEST(DecimalDigits, WidthsAroundTheLevels)
 {
-    BigInteger power;
-    BigInteger nines;
-    for (const unsigned threads : {2U, 7U, 16U}) {
-        const DecimalLayout layout = decimal_layout(200000, threads);
-        std::vector<std::size_t> exponents = {199999, 200000};
-        for (unsigned level = 0; level <= layout.levels; ++level) {
-            const std::size_t cut = layout.leaf_width << level;
-            exponents.insert(exponents.end(), {cut - 1, cut, cut + 1});
-        }
-        for (const std::size_t k : exponents) {
-            mpz_ui_pow_ui(power.get(), 10, static_cast<unsigned long>(k));
-            mpz_sub_ui(nines.get(), power.get(), 1);
-            EXPECT_TRUE(same_digits(power.get(), threads)) << "10^" << k << ", " << threads << " threads";
-            EXPECT_TRUE(same_digits(nines.get(), threads)) << "10^" << k << " - 1, " << threads << " threads";
+    const DecimalPlan plan = decimal_plan(300000);
+    std::vector<std::size_t> widths;
+    for (unsigned level = 0; level <= plan.levels; ++level) {
+        const std::size_t span = chunk_digits * (plan.leaf_chunks << level);
+        widths.insert(widths.end(), {span - 1, span, span + 1});
+    }
+    Random random;
+    BigInteger x;
+    for (const std::size_t width : widths) {
+        for (const unsigned threads : {2U, 7U}) {
+            random.number(x.get(), width);
+            EXPECT_TRUE(same(decimal_digits(x.get(), threads), gmp_digits(x.get()))) << width << " digits";
+            mpz_ui_pow_ui(x.get(), 10, static_cast<unsigned long>(width));
+            EXPECT_TRUE(same(decimal_digits(x.get(), threads), gmp_digits(x.get()))) << "10^" << width;
+            mpz_sub_ui(x.get(), x.get(), 1);
+            EXPECT_TRUE(same(decimal_digits(x.get(), threads), gmp_digits(x.get()))) << "10^" << width << " - 1";
         }
     }
 }
 
-// Random digits with long runs of zeros and nines laid across the cuts, so
-// that slots begin with zeros, are zero, or are a 1 followed by zeros.
-TEST(DecimalDigits, PiecesThatAreZeroOrBeginWithZeros)
+// Runs of zeros and of nines right after the chunks and leaves end, where
+// the true fraction lies on a digit boundary or just below one: the tree
+// may doubt, but what it answers is right, and the fallback fills in.
+TEST(DecimalDigits, RunsOfZerosAndNinesAtTheCuts)
 {
     const std::size_t width = 300000;
-    for (const unsigned threads : {3U, 16U}) {
-        const DecimalLayout layout = decimal_layout(width, threads);
-        const std::size_t leaf = layout.leaf_width;
-        std::string text(width, '0');
-        for (std::size_t i = 0; i < width; ++i)
-            text[i] = static_cast<char>('0' + (i * 7919 + i / 13) % 10);
-        text[0] = '4';
-        for (std::size_t slot = 1; slot * leaf < width; ++slot) {
-            const std::size_t cut = width - slot * leaf; // where a slot of the low end begins
-            const char filler = slot % 3 == 0 ? '9' : '0';
-            for (std::size_t i = cut; i < std::min(width, cut + leaf / (slot % 2 == 0 ? 1 : 3)); ++i)
-                text[i] = filler;
+    const std::size_t leaf_digits = chunk_digits * decimal_plan(width).leaf_chunks;
+    std::string text(width, '0');
+    for (std::size_t i = 0; i < width; ++i)
+        text[i] = static_cast<char>('0' + (i * 7919 + i / 13) % 10);
+    text[0] = '4';
+    // The padding makes the plan's width a whole number of chunks: the cuts lie that far from the front.
+    const std::size_t padding = decimal_plan(width).width() - width;
+    for (std::size_t cut = leaf_digits - padding, run = 0; cut < width; cut += leaf_digits, ++run) {
+        const char filler = run % 2 == 0 ? '9' : '0';
+        for (std::size_t i = cut; i < std::min(width, cut + 25 + run % 40); ++i)
+            text[i] = filler;
+    }
+    for (std::size_t cut = chunk_digits - padding; cut < 3000; cut += chunk_digits)
+        text[cut] = text[cut + 1] = '9'; // short runs at every chunk of the first leaves
+    BigInteger x;
+    ASSERT_EQ(mpz_set_str(x.get(), text.c_str(), 10), 0);
+    for (const unsigned threads : {2U, 3U, 16U}) {
+        const std::optional<std::string> answer = tree_digits(x.get(), threads);
+        if (answer) {
+            EXPECT_TRUE(same(*answer, text)) << threads << " threads";
         }
-        BigInteger x;
-        ASSERT_EQ(mpz_set_str(x.get(), text.c_str(), 10), 0);
-        EXPECT_TRUE(same_digits(x.get(), threads)) << threads << " threads";
-        mpz_ui_pow_ui(x.get(), 10, width - 1);
-        mpz_add_ui(x.get(), x.get(), 7); // 1, zeros, 7: every slot but the ends is zero
-        EXPECT_TRUE(same_digits(x.get(), threads)) << threads << " threads";
+        EXPECT_TRUE(same(decimal_digits(x.get(), threads), text)) << threads << " threads";
+    }
+    mpz_ui_pow_ui(x.get(), 10, width - 1);
+    mpz_add_ui(x.get(), x.get(), 7); // 1, zeros, 7: every true fraction at a cut is (nearly) 0
+    EXPECT_FALSE(tree_digits(x.get(), 4)) << "zeros at every cut leave no doubt";
+    EXPECT_TRUE(same(decimal_digits(x.get(), 4), gmp_digits(x.get())));
+}
+
+// Without guard limbs no leaf can be sure of its last chunk: the tree
+// answers nothing, and the conversion falls back to GMP's digits.
+TEST(DecimalDigits, TooFewGuardBitsFallBack)
+{
+    Random random;
+    BigInteger x;
+    random.number(x.get(), 50000);
+    for (const unsigned threads : {2U, 5U}) {
+        EXPECT_FALSE(tree_digits(x.get(), threads, 0)) << threads << " threads";
+        EXPECT_TRUE(tree_digits(x.get(), threads, 1)) << threads << " threads";
+        EXPECT_TRUE(same(decimal_digits(x.get(), threads, 0), gmp_digits(x.get()))) << threads << " threads";
     }
 }
 

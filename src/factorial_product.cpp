@@ -1,0 +1,158 @@
+#include "factorial_product.hpp"
+
+#include <limits>
+#include <vector>
+
+#include "big_integer.hpp"
+#include "parallel_multiply.hpp"
+
+namespace {
+
+unsigned long exponent_in_factorial(unsigned long n, unsigned long prime)
+{
+    unsigned long exponent = 0;
+    while (n >= prime) {
+        n /= prime;
+        exponent += n;
+    }
+    return exponent;
+}
+
+// composite[i] for the odd number 2i + 1 up to n.
+std::vector<bool> odd_composites(unsigned long n)
+{
+    std::vector<bool> composite(n / 2 + 1, false);
+    for (unsigned long p = 3; p * p <= n; p += 2)
+        if (!composite[p / 2])
+            for (unsigned long multiple = p * p; multiple <= n; multiple += 2 * p)
+                composite[multiple / 2] = true;
+    return composite;
+}
+
+// Factors multiplied into as few limbs as hold them: the products below
+// start from whole limbs instead of one small number each.
+class LimbPacker {
+public:
+    void add(mp_limb_t factor)
+    {
+        if (current_ > std::numeric_limits<mp_limb_t>::max() / factor) {
+            limbs_.push_back(current_);
+            current_ = 1;
+        }
+        current_ *= factor;
+    }
+    std::vector<mp_limb_t> finish()
+    {
+        if (current_ != 1)
+            limbs_.push_back(current_);
+        current_ = 1;
+        return std::move(limbs_);
+    }
+
+private:
+    std::vector<mp_limb_t> limbs_;
+    mp_limb_t current_ = 1;
+};
+
+// Runs of at most this many limbs are multiplied limb by limb.
+constexpr std::size_t limb_run = 32;
+
+// product = a * b, cut among `threads` where there are more than one.
+void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned threads, ThreadPool& pool)
+{
+    if (threads >= 2)
+        parallel_multiply(product, a, b, threads, pool);
+    else
+        mpz_mul(product, a, b);
+}
+
+// product = limbs[0] * ... * limbs[count - 1], halves in parallel.
+void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, unsigned threads, ThreadPool& pool)
+{
+    if (count <= limb_run) {
+        std::vector<mp_limb_t> run(count + 1, 1);
+        std::size_t size = 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            const mp_limb_t carry = mpn_mul_1(run.data(), run.data(), static_cast<mp_size_t>(size), limbs[i]);
+            if (carry != 0)
+                run[size++] = carry;
+        }
+        mpz_t view;
+        mpz_set(product, mpz_roinit_n(view, run.data(), static_cast<mp_size_t>(size)));
+        return;
+    }
+    BigInteger low;
+    BigInteger high;
+    const std::size_t half = count / 2;
+    const auto low_half = [&](unsigned share) { multiply_limbs(low.get(), limbs, half, share, pool); };
+    const auto high_half = [&](unsigned share) { multiply_limbs(high.get(), limbs + half, count - half, share, pool); };
+    if (threads >= 2) {
+        pool.fork_join([&] { low_half(threads / 2); }, [&] { high_half(threads - threads / 2); });
+    } else {
+        low_half(1);
+        high_half(1);
+    }
+    multiply(product, low.get(), high.get(), threads, pool);
+}
+
+// bits[j] = the odd primes up to n but 5 whose exponent in n! has bit j set.
+std::vector<std::vector<mp_limb_t>> primes_by_exponent_bit(unsigned long n)
+{
+    std::vector<LimbPacker> packers;
+    const std::vector<bool> composite = odd_composites(n);
+    for (unsigned long p = 3; p <= n; p += 2) {
+        if (composite[p / 2] || p == 5)
+            continue;
+        unsigned long exponent = exponent_in_factorial(n, p);
+        for (std::size_t bit = 0; exponent != 0; ++bit, exponent >>= 1) {
+            if (bit == packers.size())
+                packers.emplace_back();
+            if ((exponent & 1) != 0)
+                packers[bit].add(p);
+        }
+    }
+    std::vector<std::vector<mp_limb_t>> bits;
+    bits.reserve(packers.size());
+    for (LimbPacker& packer : packers)
+        bits.push_back(packer.finish());
+    return bits;
+}
+
+// products[j] = the product of bits[j], for j in [begin, end), on `threads`.
+void multiply_each(std::vector<BigInteger>& products, const std::vector<std::vector<mp_limb_t>>& bits,
+                   std::size_t begin, std::size_t end, unsigned threads, ThreadPool& pool)
+{
+    if (end - begin == 1 || threads <= 1) {
+        for (std::size_t j = begin; j < end; ++j)
+            multiply_limbs(products[j].get(), bits[j].data(), bits[j].size(), threads, pool);
+        return;
+    }
+    // The lowest bit holds every prime above n / 2: it takes half the threads.
+    const std::size_t middle = begin == 0 ? 1 : begin + (end - begin) / 2;
+    pool.fork_join([&] { multiply_each(products, bits, begin, middle, threads / 2, pool); },
+                   [&] { multiply_each(products, bits, middle, end, threads - threads / 2, pool); });
+}
+
+} // namespace
+
+unsigned long factorial_trailing_zeros(unsigned long n) { return exponent_in_factorial(n, 5); }
+
+void factorial_without_zeros(mpz_ptr result, unsigned long n, ThreadPool& pool)
+{
+    const std::vector<std::vector<mp_limb_t>> bits = primes_by_exponent_bit(n);
+    std::vector<BigInteger> products(bits.size());
+    const unsigned threads = pool.threads();
+    if (!bits.empty())
+        multiply_each(products, bits, 0, bits.size(), threads, pool);
+    // The odd part is the product of Q_j^(2^j): from the top bit down, R = R^2 * Q_j.
+    mpz_set_ui(result, 1);
+    BigInteger square;
+    for (std::size_t j = bits.size(); j-- > 0;) {
+        multiply(square.get(), result, result, threads, pool);
+        multiply(result, square.get(), products[j].get(), threads, pool);
+        BigInteger used; // Q_j is freed once multiplied in
+        mpz_swap(products[j].get(), used.get());
+    }
+    const unsigned long twos = exponent_in_factorial(n, 2) - factorial_trailing_zeros(n);
+    mpz_mul_2exp(result, result, twos);
+}

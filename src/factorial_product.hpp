@@ -1,0 +1,13 @@
+#pragma once
+
+#include <gmp.h>
+
+#include "thread_pool.hpp"
+
+// The number of trailing zeros of n!: the exponent of 5 in it, which 2's
+// always exceeds.
+unsigned long factorial_trailing_zeros(unsigned long n);
+
+// result = n! / 10^factorial_trailing_zeros(n), from the exponents of the
+// primes up to n, on the pool's threads.
+void factorial_without_zeros(mpz_ptr result, unsigned long n, ThreadPool& pool);

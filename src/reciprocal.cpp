@@ -1,0 +1,85 @@
+#include "reciprocal.hpp"
+
+#include <stdexcept>
+#include <vector>
+
+#include "big_integer.hpp"
+#include "parallel_multiply.hpp"
+
+namespace {
+
+// Bits an iteration's result falls short of twice its input's: they keep
+// the error from growing (doc/conversion.md).
+constexpr std::size_t newton_guard = 16;
+
+// Extra bits of the last iteration, dropped at the end: the result is then
+// within 2 of the true reciprocal, not 4.
+constexpr std::size_t final_guard = 8;
+
+// Below this precision GMP's division is as fast, and exact.
+constexpr std::size_t newton_start = 1 << 16;
+
+// a's top `bits` bits: floor(a / 2^(A - bits)) for a of A bits, or a
+// shifted up where it has fewer.
+void top_bits(mpz_ptr top, mpz_srcptr a, std::size_t a_bits, std::size_t bits)
+{
+    if (a_bits >= bits)
+        mpz_fdiv_q_2exp(top, a, a_bits - bits);
+    else
+        mpz_mul_2exp(top, a, bits - a_bits);
+}
+
+void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, ThreadPool& pool)
+{
+    if (pool.threads() >= 2)
+        parallel_multiply(product, a, b, pool.threads(), pool);
+    else
+        mpz_mul(product, a, b);
+}
+
+// With alpha = a / 2^A in [1/2, 1), x = X / 2^p within 4 / 2^p of 1/alpha
+// becomes x' = x + x (1 - alpha' x) at p' = 2p - newton_guard bits, for
+// alpha' = alpha cut to p' + 2 bits: within 4 / 2^p' again.
+void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::size_t a_bits, ThreadPool& pool)
+{
+    const std::size_t cut = next + 2;
+    BigInteger truncated;
+    top_bits(truncated.get(), a, a_bits, cut);
+    BigInteger residual;
+    multiply(residual.get(), truncated.get(), x, pool);
+    // residual = 2^(cut + p) - a' X, then only its top bits.
+    mpz_neg(residual.get(), residual.get());
+    BigInteger power;
+    mpz_setbit(power.get(), static_cast<mp_bitcnt_t>(cut + p));
+    mpz_add(residual.get(), residual.get(), power.get());
+    mpz_fdiv_q_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(p));
+    BigInteger correction;
+    multiply(correction.get(), x, residual.get(), pool);
+    mpz_fdiv_q_2exp(correction.get(), correction.get(), static_cast<mp_bitcnt_t>(p + 2));
+    mpz_mul_2exp(x, x, static_cast<mp_bitcnt_t>(next - p));
+    mpz_add(x, x, correction.get());
+}
+
+} // namespace
+
+void form_reciprocal_of_five_power(mpz_ptr reciprocal, std::size_t exponent, std::size_t shift, ThreadPool& pool)
+{
+    BigInteger power;
+    mpz_ui_pow_ui(power.get(), 5, static_cast<unsigned long>(exponent));
+    const std::size_t a_bits = mpz_sizeinbase(power.get(), 2);
+    if (shift < a_bits)
+        throw std::logic_error("a reciprocal is asked for with too small a shift");
+    // The precisions from the last down to one GMP's division forms.
+    std::vector<std::size_t> precisions{shift - a_bits + final_guard};
+    while (precisions.back() > newton_start)
+        precisions.push_back((precisions.back() + newton_guard + 1) / 2);
+    const std::size_t first = precisions.back();
+    BigInteger truncated;
+    top_bits(truncated.get(), power.get(), a_bits, first + 2);
+    BigInteger scale;
+    mpz_setbit(scale.get(), static_cast<mp_bitcnt_t>(2 * first + 2));
+    mpz_tdiv_q(reciprocal, scale.get(), truncated.get());
+    for (std::size_t i = precisions.size() - 1; i-- > 0;)
+        newton_step(reciprocal, precisions[i + 1], precisions[i], power.get(), a_bits, pool);
+    mpz_fdiv_q_2exp(reciprocal, reciprocal, final_guard);
+}

@@ -1,0 +1,49 @@
+// The product without its trailing zeros against GMP's n!, on every number
+// of threads that changes how it is shared out.
+#include <gtest/gtest.h>
+
+#include "big_integer.hpp"
+#include "factorial_product.hpp"
+
+namespace {
+
+struct ZerosCase {
+    unsigned long n;
+    unsigned long zeros;
+};
+
+class TrailingZeros : public testing::TestWithParam<ZerosCase> {};
+
+TEST_P(TrailingZeros, AreTheExponentOfFive) { EXPECT_EQ(factorial_trailing_zeros(GetParam().n), GetParam().zeros); }
+
+INSTANTIATE_TEST_SUITE_P(Table, TrailingZeros,
+                         testing::Values(ZerosCase{0, 0}, ZerosCase{4, 0}, ZerosCase{5, 1}, ZerosCase{24, 4},
+                                         ZerosCase{25, 6}, ZerosCase{100, 24}, ZerosCase{1000000, 249998},
+                                         ZerosCase{10000000, 2499999}));
+
+class FactorialWithoutZeros : public testing::TestWithParam<unsigned long> {};
+
+// Small n where a prime's exponent has a single bit or none (0!, 1!, 2!),
+// 5 itself, squares and powers of the small primes, a prime, and sizes
+// where the products are cut among threads.
+TEST_P(FactorialWithoutZeros, TimesTenToTheZerosIsTheFactorial)
+{
+    const unsigned long n = GetParam();
+    BigInteger expected;
+    mpz_fac_ui(expected.get(), n);
+    for (const unsigned threads : {1U, 2U, 3U, 8U}) {
+        ThreadPool pool(threads);
+        BigInteger product;
+        factorial_without_zeros(product.get(), n, pool);
+        BigInteger power;
+        mpz_ui_pow_ui(power.get(), 10, factorial_trailing_zeros(n));
+        mpz_mul(product.get(), product.get(), power.get());
+        EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << n << "!, " << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FactorialWithoutZeros,
+                         testing::Values(0UL, 1UL, 2UL, 3UL, 5UL, 9UL, 25UL, 27UL, 101UL, 1024UL, 10007UL, 65536UL,
+                                         100000UL, 362880UL));
+
+} // namespace
