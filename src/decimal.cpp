@@ -329,26 +329,36 @@ std::size_t DecimalScale::reciprocal_shift() const
 std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, ThreadPool& pool, std::size_t zeros)
 {
     const DecimalPlan& plan = scale.plan();
-    std::string digits(plan.width() + zeros, '0');
     const unsigned long residue = mpz_fdiv_ui(x, check_modulus);
     BigInteger high;
     BigInteger low;
     split_root(high.get(), low.get(), x, scale, pool);
-    // The halves on half the threads each, from their fractions on. Each
-    // half's fraction is exact after its last digit, as the number's is.
-    Converter converter(scale, pool, digits.data());
+    // One fraction after the other, each on all the threads: at once, their
+    // products' scratch would be live together. The digits' memory is
+    // taken only once these large numbers are gone.
+    BigInteger high_fraction;
+    BigInteger low_fraction;
     const unsigned threads = pool.threads();
+    if (!half_fraction(high_fraction.get(), high.get(), scale, threads, pool) ||
+        !half_fraction(low_fraction.get(), low.get(), scale, threads, pool))
+        return std::nullopt;
+    std::string digits(plan.width() + zeros, '0');
+    // The halves on half the threads each. Each half's fraction is exact
+    // after its last digit, as the number's is.
+    Converter converter(scale, pool, digits.data());
     const std::size_t half = plan.half_chunks();
     const std::size_t bits = plan.half_precision();
-    const auto convert_half = [&](mpz_ptr number, std::size_t first_chunk, unsigned share) {
-        BigInteger fraction;
-        return half_fraction(fraction.get(), number, scale, share, pool) &&
-               converter.convert(fraction.get(), half, plan.levels - 1, bits, first_chunk, true, share);
-    };
     bool high_sure = false;
     bool low_sure = false;
-    pool.fork_join([&] { high_sure = convert_half(high.get(), 0, std::max(threads / 2, 1U)); },
-                   [&] { low_sure = convert_half(low.get(), half, std::max(threads - threads / 2, 1U)); });
+    pool.fork_join(
+        [&] {
+            high_sure =
+                converter.convert(high_fraction.get(), half, plan.levels - 1, bits, 0, true, std::max(threads / 2, 1U));
+        },
+        [&] {
+            low_sure = converter.convert(low_fraction.get(), half, plan.levels - 1, bits, half, true,
+                                         std::max(threads - threads / 2, 1U));
+        });
     if (!high_sure || !low_sure)
         return std::nullopt;
     if (converter.residue() != residue)

@@ -72,7 +72,7 @@ unsigned threads_for_width(std::size_t width, unsigned threads)
 // n! on `threads` threads (2 or more), without its trailing zeros, which
 // are written as zeros. What the conversion needs that depends on the
 // number of digits alone, known in advance, is formed while the product is.
-std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsigned threads)
+std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs)
 {
     const unsigned long zeros = factorial_trailing_zeros(n);
     BigInteger product;
@@ -83,7 +83,7 @@ std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsig
             const Timeline::Span span(pool.timeline(), "product");
             factorial_without_zeros(product.get(), n, pool);
         },
-        [&] { scale.emplace(decimal_plan(width - zeros), pool); });
+        [&] { scale.emplace(decimal_plan(width - zeros, guard_limbs), pool); });
     std::optional<std::string> decimal = decimal_digits(product.get(), *scale, pool, zeros);
     pool.timeline().print();
     if (decimal)
@@ -113,7 +113,7 @@ unsigned threads_taken(unsigned long n, unsigned threads)
     return n <= largest_tabled_factorial ? 1 : threads_for_width(digits_bound(n), threads);
 }
 
-std::string factorial_decimal(unsigned long n, unsigned threads)
+std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs)
 {
     if (n <= largest_tabled_factorial)
         return std::string(small_factorial_decimal(n));
@@ -125,5 +125,5 @@ std::string factorial_decimal(unsigned long n, unsigned threads)
         return serial_digits(product.get());
     }
     tune_heap_for_threads();
-    return threaded_factorial_decimal(n, width, threads);
+    return threaded_factorial_decimal(n, width, threads, guard_limbs);
 }

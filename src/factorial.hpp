@@ -11,8 +11,10 @@ constexpr unsigned long largest_tabled_factorial = 100;
 // may run on (one thread for small n).
 std::string factorial_decimal(unsigned long n);
 
-// The same on at most `threads` threads; 1 is GMP alone.
-std::string factorial_decimal(unsigned long n, unsigned threads);
+// The same on at most `threads` threads; 1 is GMP alone. The conversion's
+// leaves get `guard_limbs` (see DecimalPlan): 0 puts every digit in doubt,
+// which makes a threaded turn fall back to GMP alone.
+std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs = 1);
 
 // How many of `threads` the computation of n! takes: one per 250000 digits
 // of n!, 16 at most, and 1 up to largest_tabled_factorial.

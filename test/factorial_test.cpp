@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -5,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "big_integer.hpp"
+#include "decimal.hpp"
 #include "factorial.hpp"
+#include "factorial_product.hpp"
 
 namespace {
 
@@ -110,6 +113,31 @@ INSTANTIATE_TEST_SUITE_P(AroundTheThresholds, ThreadedFactorial,
 TEST(ThreadedFactorial, MillionMatchesGmpAlone)
 {
     EXPECT_EQ(factorial_decimal(1000000), factorial_decimal(1000000, 1));
+}
+
+// The largest number in range, once: 65657060 digits.
+TEST(ThreadedFactorial, TenMillionMatchesGmpAlone)
+{
+    const std::string threaded = factorial_decimal(10000000);
+    EXPECT_EQ(threaded.size(), 65657060U);
+    EXPECT_EQ(threaded, factorial_decimal(10000000, 1));
+}
+
+// A threaded turn's digits come from the tree, not from the fallback that
+// would hide a tree that always doubts; and where every digit is in doubt,
+// the fallback gives GMP's digits.
+TEST(ThreadedFactorial, TheTreeAnswersAndTheFallbackTakesOverFromDoubt)
+{
+    const unsigned long n = 250001;
+    const std::string alone = factorial_decimal(n, 1);
+    ThreadPool pool(4);
+    BigInteger product;
+    factorial_without_zeros(product.get(), n, pool);
+    const DecimalScale scale(decimal_plan(mpz_sizeinbase(product.get(), 10)), pool);
+    const std::optional<std::string> tree = decimal_digits(product.get(), scale, pool, factorial_trailing_zeros(n));
+    ASSERT_TRUE(tree) << n << "!: a digit in doubt";
+    EXPECT_EQ(*tree, alone);
+    EXPECT_EQ(factorial_decimal(n, 4, 0), alone);
 }
 
 } // namespace
