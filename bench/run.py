@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints how the factorial console compares with its two yardsticks.
 
-Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--beyond | --timeline]
+Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--ten-million | --timeline]
   BUILD_DIR: default build/release, built first with its preset.
   --probe: the thread-scaling probe's source (default ../shared/tools/
   thread_scaling.c beside the clone), run beside each CPU count so that a
@@ -9,20 +9,21 @@ Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--beyond | --timelin
 
 1. One turn of 1000000! into a pipe on 1, 2, 4 and 8 CPUs and on all of
    them (taskset -c 0-(k-1)), against GMP alone (reference_factorial)
-   pinned to one CPU: the median of the pairs' wall-time ratios, and peak
-   memory; on one CPU, CPU time. Targets: 1 CPU CPU time <= 1.05x and
-   memory <= 1.3x; 2, 4, 8 CPUs wall <= 0.60x, 0.40x, 0.30x; all CPUs no
-   slower than 8; memory <= 2.0x everywhere.
+   pinned to one CPU, in 3 paired runs: each run's wall-time and peak
+   memory ratios, and in how many runs each target held. Targets: wall
+   <= 1.0x, 0.60x, 0.35x, 0.25x on 1, 2, 4, 8 CPUs, all CPUs no slower
+   than 8; memory <= 1.3x on one CPU, 2.0x on more.
 2. Ten turns of 1000000! in one run against one: peak memory, target
    <= 1.1x (and <= 2.0x of GMP alone).
 3. 100000 small turns from a file, output into a pipe read by this process,
    against plain C stdio (stdio_dialogue): CPU time, target at least 20x
    less; wall time printed too (process start-up dominates it).
-4. With --beyond: the library's factorial alone for 3000000! and
-   10000000!, beyond the dialogue's limit, against GMP alone (no target).
-With --timeline, instead: the phases of 1000000! on each CPU count (the
-product, the powers, each inverse, each level of halvings, the leaves),
-from a build configured with FACTORIAL_TIMELINE=ON in build/timeline.
+4. With --ten-million: 10000000! as in 1, on 1 and 8 CPUs and all of them;
+   targets wall <= 1.0x on one CPU and 0.22x on 8.
+With --timeline, instead: the phases of 1000000! and 10000000! on each
+CPU count (the product, the reciprocal, the powers, the root's division,
+the halves' fractions, each level of splits, the leaves), from a build
+configured with FACTORIAL_TIMELINE=ON in build/timeline.
 
 Peak memory is /usr/bin/time's %M for the measured program alone: a child
 forked from Python would carry Python's own resident size into ru_maxrss.
@@ -102,21 +103,49 @@ def cpu_counts():
     return [k for k in (1, 2, 4, 8) if k < available] + [available]
 
 
-def large_turn(build, probe):
+# Wall-time targets against GMP alone on one CPU, by CPU count; "all" is
+# every CPU the benchmark may use. Peak memory: 1.3x on one CPU, 2.0x on more.
+TARGETS = {
+    1000000: {1: 1.0, 2: 0.60, 4: 0.35, 8: 0.25},
+    10000000: {1: 1.0, 8: 0.22},
+}
+
+
+def large_turn(build, probe, n, counts, runs):
+    """n! in one turn through the dialogue on each CPU count, paired with GMP
+    alone on one CPU, `runs` rounds: each run's ratios, and in how many of
+    them each target held (two of three make it)."""
     ours_argv = [f"{build}/factorial"]
-    ref_argv = [f"{build}/bench/reference_factorial", "1000000"]
-    targets = {1: "cpu <= 1.05x, memory <= 1.3x", 2: "<= 0.60x", 4: "<= 0.40x", 8: "<= 0.30x"}
-    print(f"1000000! in one turn, into a pipe, against GMP alone on one CPU (median of {RUNS} paired runs)")
-    print("  CPUs   factorial wall   GMP alone wall   wall ratio   cpu ratio   peak memory    ratio   probe   target")
-    for k in cpu_counts():
-        ours, ref, wall, cpu = paired(lambda: run(ours_argv, b"1000000\nn\n", k), lambda: run(ref_argv, b"", 1))
-        if ref[0] not in ours[0]:
-            sys.exit("the large result differs from GMP's")
+    ref_argv = [f"{build}/bench/reference_factorial", str(n)]
+    stdin = b"%d\nn\n" % n
+    print(f"{n}! in one turn, into a pipe, against GMP alone on one CPU ({runs} paired runs each)")
+    print("  CPUs   wall ratio of each run     met   peak memory ratio of each run   met   probe   factorial, GMP alone")
+    best_on_eight = None
+    for k in counts:
+        walls, peaks, seconds = [], [], []
+        for _ in range(runs):
+            ours = run(ours_argv, stdin, k)
+            ref = run(ref_argv, b"", 1)
+            if ref[0] not in ours[0]:
+                sys.exit(f"the result of {n}! differs from GMP's")
+            walls.append(ours[1] / ref[1])
+            peaks.append(ours[3] / ref[3])
+            seconds.append((ours[1], ref[1]))
+        wall_target = TARGETS[n].get(k)
+        if k == 8:
+            best_on_eight = sorted(walls)[len(walls) // 2]
+        if wall_target is None and k > 8 and best_on_eight is not None:
+            wall_target = best_on_eight  # no slower than on 8
+        memory_target = 1.3 if k == 1 else 2.0
+        met_wall = "-" if wall_target is None else f"{sum(w <= wall_target for w in walls)}/{runs}"
+        met_memory = f"{sum(m <= memory_target for m in peaks)}/{runs}"
         ratio = probe_ratio(probe, k)
         shown = "-" if ratio is None else f"{ratio:.2f}x"
-        target = targets.get(k, "no slower than on 8") + ("" if k == 1 else ", memory <= 2.0x")
-        print(f"  {k:4}   {ours[1]:12.3f} s   {ref[1]:12.3f} s   {wall:9.3f}x   {cpu:8.3f}x   "
-              f"{ours[3] / 1024:5.1f} MiB   {ours[3] / ref[3]:5.2f}x   {shown:>5}   {target}")
+        target = "" if wall_target is None else f" (<= {wall_target:.2f}x)"
+        median_seconds = sorted(seconds)[len(seconds) // 2]
+        print(f"  {k:4}   {' '.join(f'{w:.3f}x' for w in walls):24} {met_wall:>4}{target:12} "
+              f"{' '.join(f'{m:.2f}x' for m in peaks):17} {met_memory:>4} (<= {memory_target}x)  {shown:>5}   "
+              f"{median_seconds[0]:.3f} s, {median_seconds[1]:.3f} s")
     print(f"  GMP alone's peak memory: {ref[3] / 1024:.1f} MiB")
 
 
@@ -149,31 +178,6 @@ def small_turns(build):
     print(f"  less cpu:            {1 / cpu:.1f}x (target >= 20x); wall {1 / wall:.1f}x (no target)")
 
 
-def library_alone(build):
-    for n in (3000000, 10000000):
-        ours, ref, wall, _ = paired(lambda: run([f"{build}/bench/library_factorial", str(n)], b""),
-                                    lambda: run([f"{build}/bench/reference_factorial", str(n)], b"", 1), runs=3)
-        if ours[0] != ref[0]:
-            sys.exit(f"the library's {n}! differs from GMP's")
-        print(f"{n}! by the library alone on all CPUs (median of 3 paired runs): wall {ours[1]:.2f} s against "
-              f"{ref[1]:.2f} s for GMP alone on one, {wall:.3f}x; peak memory {ours[3] / 1024:.0f} MiB against "
-              f"{ref[3] / 1024:.0f} MiB")
-
-
-def timeline():
-    """A build that prints each threaded factorial's phases, run once per CPU count."""
-    build = "build/timeline"
-    subprocess.run(["cmake", "-S", ".", "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DBUILD_TESTING=OFF", "-DFACTORIAL_TIMELINE=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build], check=True, stdout=subprocess.DEVNULL)
-    for k in cpu_counts()[1:]:
-        spans = subprocess.run(["taskset", "-c", f"0-{k - 1}", f"{build}/factorial"], input=b"1000000\nn\n",
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True).stderr.decode()
-        print(f"phases of 1000000! on {k} CPUs (phase, spans, from s, to s, busy s summed over threads)")
-        for line in spans.splitlines()[1:]:
-            print("  " + line.removeprefix("timeline: "))
-
-
 def build_probe(source, build):
     if not os.path.exists(source):
         print(f"no thread-scaling probe at {source}: its ratio is not shown")
@@ -190,7 +194,7 @@ def main():
     if "--probe" in args:
         probe = args.pop(args.index("--probe") + 1)
         args.remove("--probe")
-    flags = {flag: flag in args for flag in ("--beyond", "--timeline")}
+    flags = {flag: flag in args for flag in ("--ten-million", "--timeline")}
     args = [a for a in args if a not in flags]
     build = args[0] if args else "build/release"
     if not args:
@@ -201,11 +205,13 @@ def main():
     if flags["--timeline"]:
         timeline()
         return
-    large_turn(build, build_probe(probe, build))
+    probe = build_probe(probe, build)
+    large_turn(build, probe, 1000000, cpu_counts(), 3)
     ten_turns(build)
     small_turns(build)
-    if flags["--beyond"]:
-        library_alone(build)
+    if flags["--ten-million"]:
+        available = len(os.sched_getaffinity(0))
+        large_turn(build, probe, 10000000, [k for k in (1, 8) if k < available] + [available], 3)
 
 
 if __name__ == "__main__":

@@ -88,8 +88,9 @@ bool too_close(const mp_limb_t* z, std::size_t n)
 
 class Converter {
 public:
-    Converter(const DecimalScale& scale, ThreadPool& pool, char* digits)
-        : plan_(scale.plan()), scale_(scale), pool_(pool), digits_(digits)
+    // fives[j - 1] = 5^split_digits(j) for the splits at levels j = 1 and up.
+    Converter(const DecimalPlan& plan, const std::vector<BigInteger>& fives, ThreadPool& pool, char* digits)
+        : plan_(plan), fives_(fives), pool_(pool), digits_(digits)
     {
     }
 
@@ -148,7 +149,7 @@ private:
     {
         cut_up(high, z, bits - high_bits, 1, high_bits);
         const std::size_t h = plan_.split_digits(level);
-        const std::size_t five_bits = mpz_sizeinbase(scale_.five(level), 2);
+        const std::size_t five_bits = mpz_sizeinbase(fives_.at(level - 1).get(), 2);
         const std::size_t cut = bits - h - low_bits;
         if (cut < five_bits + 2)
             throw std::logic_error("a split has too few bits for its low part");
@@ -163,7 +164,7 @@ private:
     {
         const Timeline::Span span(pool_.timeline(), "split", static_cast<int>(level));
         BigInteger product;
-        parallel_multiply_low(product.get(), low, scale_.five(level), shift + low_bits, threads, pool_);
+        parallel_multiply_low(product.get(), low, fives_.at(level - 1).get(), shift + low_bits, threads, pool_);
         free_limbs(low);
         // 2, not 1: the bits left out made the product smaller, by less than one unit.
         cut_up(low, product.get(), shift, 2, low_bits);
@@ -201,7 +202,7 @@ private:
     }
 
     const DecimalPlan& plan_;
-    const DecimalScale& scale_;
+    const std::vector<BigInteger>& fives_;
     ThreadPool& pool_;
     char* digits_;
     // Each leaf's residue, summed: far below 2^64 for any number of leaves in range.
@@ -214,31 +215,38 @@ private:
 constexpr mp_bitcnt_t root_guard = 2;
 
 // y = an over-approximation of x / 10^half_width in `bits` bits of
-// fraction, by less than error_bound units: floor(x * reciprocal /
-// 2^half_bits) + 3 is above it by less than 5 units of 2^-(bits +
-// root_guard). False when it reaches 1, as it does when x >= 10^half_width.
-// x is used up.
-bool half_fraction(mpz_ptr y, mpz_ptr x, const DecimalScale& scale, unsigned threads, ThreadPool& pool)
+// fraction, by less than error_bound units, from product = x * reciprocal:
+// floor(product / 2^half_bits) + 3 is above it by less than 5 units of
+// 2^-(bits + root_guard). False when it reaches 1, as it does when x >=
+// 10^half_width.
+bool finish_fraction(mpz_ptr y, mpz_srcptr product, const DecimalScale& scale)
 {
-    const Timeline::Span span(pool.timeline(), "fraction");
-    if (mpz_sgn(x) < 0 || mpz_sizeinbase(x, 2) > scale.half_bits())
-        throw std::logic_error("a number is too wide for its conversion");
-    parallel_multiply(y, x, scale.reciprocal(), threads, pool);
-    free_limbs(x);
-    mpz_fdiv_q_2exp(y, y, scale.half_bits());
+    mpz_fdiv_q_2exp(y, product, scale.half_bits());
     mpz_add_ui(y, y, 3);
     mpz_fdiv_q_2exp(y, y, root_guard);
     mpz_add_ui(y, y, 1);
     return mpz_sizeinbase(y, 2) <= scale.plan().half_precision();
 }
 
-// The estimate below is at most this far from the quotient.
-constexpr int most_corrections = 4;
+// product = x * reciprocal, for 0 <= x < 2^half_bits.
+void fraction_product(mpz_ptr product, mpz_srcptr x, const DecimalScale& scale, unsigned threads, ThreadPool& pool)
+{
+    const Timeline::Span span(pool.timeline(), "fraction");
+    if (mpz_sgn(x) < 0 || mpz_sizeinbase(x, 2) > scale.half_bits())
+        throw std::logic_error("a number is too wide for its conversion");
+    parallel_multiply(product, x, scale.reciprocal(), threads, pool);
+}
 
-// high = x / 10^k, low = x % 10^k for k = half_width: through 10^k = 5^k *
-// 2^k, the 2^k a shift, and the quotient by 5^k estimated from the top bits
-// with the reciprocal, then made exact from its remainder. x is used up.
-void split_root(mpz_ptr high, mpz_ptr low, mpz_ptr x, const DecimalScale& scale, ThreadPool& pool)
+// The estimate below is at most this far from the quotient.
+constexpr long most_corrections = 4;
+
+// The root divided by 10^k for k = half_width: through 10^k = 5^k * 2^k,
+// the 2^k a shift, and the quotient by 5^k estimated from the top bits with
+// the reciprocal, then made exact from its remainder. The high half's
+// fraction comes from the quotient, its product with the reciprocal formed
+// beside the remainder's; `low` is the remainder itself. x is used up.
+// False when the high half's fraction is in doubt.
+bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScale& scale, ThreadPool& pool)
 {
     const Timeline::Span span(pool.timeline(), "root");
     const auto k = static_cast<mp_bitcnt_t>(scale.plan().half_width());
@@ -249,28 +257,53 @@ void split_root(mpz_ptr high, mpz_ptr low, mpz_ptr x, const DecimalScale& scale,
     // Bits of the dividend below 5^k / 4 move the quotient by less than 1/4.
     const mpz_srcptr five = scale.half_power();
     const mp_bitcnt_t dropped = mpz_sizeinbase(five, 2) - 2;
-    BigInteger top;
-    mpz_fdiv_q_2exp(top.get(), shifted.get(), dropped);
-    parallel_multiply(high, top.get(), scale.reciprocal(), pool.threads(), pool);
-    free_limbs(top.get());
-    mpz_fdiv_q_2exp(high, high, scale.reciprocal_shift() - dropped);
-    BigInteger remainder;
-    parallel_multiply(remainder.get(), high, five, pool.threads(), pool);
-    mpz_sub(remainder.get(), shifted.get(), remainder.get());
-    free_limbs(shifted.get());
-    for (int corrections = 0; mpz_sgn(remainder.get()) < 0 || mpz_cmp(remainder.get(), five) >= 0; ++corrections) {
-        if (corrections == most_corrections)
-            throw std::logic_error("a quotient estimate is off by more than its bound");
-        if (mpz_sgn(remainder.get()) < 0) {
-            mpz_add(remainder.get(), remainder.get(), five);
-            mpz_sub_ui(high, high, 1);
-        } else {
-            mpz_sub(remainder.get(), remainder.get(), five);
-            mpz_add_ui(high, high, 1);
-        }
+    BigInteger quotient;
+    {
+        BigInteger top;
+        mpz_fdiv_q_2exp(top.get(), shifted.get(), dropped);
+        parallel_multiply(quotient.get(), top.get(), scale.reciprocal(), pool.threads(), pool);
     }
+    mpz_fdiv_q_2exp(quotient.get(), quotient.get(), scale.reciprocal_shift() - dropped);
+    BigInteger high_product;
+    BigInteger remainder;
+    const unsigned threads = pool.threads();
+    const auto form_remainder = [&](unsigned share) {
+        parallel_multiply(remainder.get(), quotient.get(), five, share, pool);
+        mpz_sub(remainder.get(), shifted.get(), remainder.get());
+    };
+    // On few threads the two products go side by side, each nearly alone
+    // on its share; on many, one after the other, each by Toom-Cook on all
+    // of them, so that the scratch of only one product is live.
+    if (threads >= toom_pieces) {
+        fraction_product(high_product.get(), quotient.get(), scale, threads, pool);
+        form_remainder(threads);
+    } else {
+        pool.fork_join(
+            [&] { fraction_product(high_product.get(), quotient.get(), scale, std::max(threads / 2, 1U), pool); },
+            [&] { form_remainder(std::max(threads - threads / 2, 1U)); });
+    }
+    free_limbs(shifted.get());
+    long correction = 0;
+    while (mpz_sgn(remainder.get()) < 0 || mpz_cmp(remainder.get(), five) >= 0) {
+        if (correction == most_corrections || correction == -most_corrections)
+            throw std::logic_error("a quotient estimate is off by more than its bound");
+        const bool under = mpz_sgn(remainder.get()) >= 0;
+        if (under)
+            mpz_sub(remainder.get(), remainder.get(), five);
+        else
+            mpz_add(remainder.get(), remainder.get(), five);
+        correction += under ? 1 : -1;
+    }
+    // The exact quotient's product: the estimate's, plus or minus the reciprocal a few times.
+    if (correction > 0)
+        mpz_addmul_ui(high_product.get(), scale.reciprocal(), static_cast<unsigned long>(correction));
+    else if (correction < 0)
+        mpz_submul_ui(high_product.get(), scale.reciprocal(), static_cast<unsigned long>(-correction));
     mpz_mul_2exp(remainder.get(), remainder.get(), k);
     mpz_add(low, low, remainder.get());
+    if (mpz_sgn(quotient.get()) + correction < 0)
+        throw std::logic_error("a quotient estimate is off by more than its bound");
+    return finish_fraction(high_fraction, high_product.get(), scale);
 }
 
 } // namespace
@@ -300,24 +333,32 @@ DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs)
     return plan;
 }
 
-DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool)
+DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std::function<void()>& beside)
     : plan_(plan),
       half_bits_(static_cast<std::size_t>(std::ceil(static_cast<double>(plan.half_width()) * 3.321928094887362)) + 1),
       fives_(plan.levels - 1)
 {
     pool.fork_join(
         [&] {
+            if (beside)
+                beside();
+            // Squared by GMP alone: cut into pieces, a square loses what
+            // makes it cheaper than a product.
             const Timeline::Span span(pool.timeline(), "powers");
-            mpz_ui_pow_ui(half_power_.get(), 5, static_cast<unsigned long>(plan.half_width()));
-            if (fives_.empty())
-                return;
-            mpz_ui_pow_ui(fives_[0].get(), 5, static_cast<unsigned long>(plan.split_digits(1)));
-            for (std::size_t level = 1; level < fives_.size(); ++level)
-                mpz_mul(fives_[level].get(), fives_[level - 1].get(), fives_[level - 1].get());
+            for (std::size_t j = 0; j < fives_.size(); ++j) {
+                if (j == 0)
+                    mpz_ui_pow_ui(fives_[0].get(), 5, static_cast<unsigned long>(plan.split_digits(1)));
+                else
+                    mpz_mul(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get());
+            }
         },
         [&] {
+            {
+                const Timeline::Span span(pool.timeline(), "half power");
+                mpz_ui_pow_ui(half_power_.get(), 5, static_cast<unsigned long>(plan.half_width()));
+            }
             const Timeline::Span span(pool.timeline(), "reciprocal");
-            form_reciprocal_of_five_power(reciprocal_.get(), plan.half_width(), reciprocal_shift(), pool);
+            form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), pool);
         });
 }
 
@@ -330,34 +371,43 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
 {
     const DecimalPlan& plan = scale.plan();
     const unsigned long residue = mpz_fdiv_ui(x, check_modulus);
-    BigInteger high;
-    BigInteger low;
-    split_root(high.get(), low.get(), x, scale, pool);
-    // One fraction after the other, each on all the threads: at once, their
-    // products' scratch would be live together. The digits' memory is
-    // taken only once these large numbers are gone.
     BigInteger high_fraction;
-    BigInteger low_fraction;
-    const unsigned threads = pool.threads();
-    if (!half_fraction(high_fraction.get(), high.get(), scale, threads, pool) ||
-        !half_fraction(low_fraction.get(), low.get(), scale, threads, pool))
+    BigInteger low;
+    if (!split_root(high_fraction.get(), low.get(), x, scale, pool))
         return std::nullopt;
     std::string digits(plan.width() + zeros, '0');
-    // The halves on half the threads each. Each half's fraction is exact
-    // after its last digit, as the number's is.
-    Converter converter(scale, pool, digits.data());
+    // The halves on half the threads each. On few threads the low half's
+    // fraction is formed in its own branch while the high half is
+    // converted; on many, first, by Toom-Cook on all of them, so that its
+    // scratch is not live beside the high half's splits. Each half's
+    // fraction is exact after its last digit, as the number's is.
+    Converter converter(plan, scale.fives(), pool, digits.data());
     const std::size_t half = plan.half_chunks();
     const std::size_t bits = plan.half_precision();
+    const unsigned threads = pool.threads();
+    BigInteger low_fraction;
+    bool low_sure = true;
+    const auto form_low_fraction = [&](unsigned share) {
+        BigInteger product;
+        fraction_product(product.get(), low.get(), scale, share, pool);
+        free_limbs(low.get());
+        low_sure = finish_fraction(low_fraction.get(), product.get(), scale);
+    };
+    const bool low_first = threads >= toom_pieces;
+    if (low_first)
+        form_low_fraction(threads);
     bool high_sure = false;
-    bool low_sure = false;
     pool.fork_join(
         [&] {
             high_sure =
                 converter.convert(high_fraction.get(), half, plan.levels - 1, bits, 0, true, std::max(threads / 2, 1U));
         },
         [&] {
-            low_sure = converter.convert(low_fraction.get(), half, plan.levels - 1, bits, half, true,
-                                         std::max(threads - threads / 2, 1U));
+            const unsigned share = std::max(threads - threads / 2, 1U);
+            if (!low_first)
+                form_low_fraction(share);
+            low_sure =
+                low_sure && converter.convert(low_fraction.get(), half, plan.levels - 1, bits, half, true, share);
         });
     if (!high_sure || !low_sure)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,15 +48,18 @@ struct DecimalPlan {
 DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs = 1);
 
 // What the conversion needs that depends on the plan alone, formed on the
-// pool so that it can run beside the computation of the number: the
-// powers of 5 of every level's split, 5^half_width and its reciprocal, to
-// the precision of the halves' fractions.
+// pool beside the computation of the number: 5^half_width and its
+// reciprocal, to the precision of the halves' fractions, and the powers of
+// 5 of every level's split.
 class DecimalScale {
 public:
-    DecimalScale(const DecimalPlan& plan, ThreadPool& pool);
+    // Runs `beside` (the number's computation) on the pool meanwhile, and
+    // returns when both are done; the splits' powers follow `beside` on its
+    // thread, which the reciprocal's longer work would otherwise wait for.
+    DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std::function<void()>& beside = {});
     [[nodiscard]] const DecimalPlan& plan() const { return plan_; }
     // 5^split_digits(level), for levels 1 to levels - 1.
-    [[nodiscard]] mpz_srcptr five(unsigned level) const { return fives_.at(level - 1).get(); }
+    [[nodiscard]] const std::vector<BigInteger>& fives() const { return fives_; }
     // 5^half_width.
     [[nodiscard]] mpz_srcptr half_power() const { return half_power_.get(); }
     // 2^reciprocal_shift() / 5^half_width, to within 2.

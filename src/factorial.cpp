@@ -77,14 +77,11 @@ std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsig
     const unsigned long zeros = factorial_trailing_zeros(n);
     BigInteger product;
     ThreadPool pool(threads);
-    std::optional<DecimalScale> scale;
-    pool.fork_join(
-        [&] {
-            const Timeline::Span span(pool.timeline(), "product");
-            factorial_without_zeros(product.get(), n, pool);
-        },
-        [&] { scale.emplace(decimal_plan(width - zeros, guard_limbs), pool); });
-    std::optional<std::string> decimal = decimal_digits(product.get(), *scale, pool, zeros);
+    const DecimalScale scale(decimal_plan(width - zeros, guard_limbs), pool, [&] {
+        const Timeline::Span span(pool.timeline(), "product");
+        factorial_without_zeros(product.get(), n, pool);
+    });
+    std::optional<std::string> decimal = decimal_digits(product.get(), scale, pool, zeros);
     pool.timeline().print();
     if (decimal)
         return std::move(*decimal);

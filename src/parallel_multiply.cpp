@@ -100,11 +100,10 @@ void multiply_runs(std::vector<Part>& parts, unsigned begin, unsigned end, const
     low.offset = offset;
 }
 
-// Whole products of operands at least this long, and of like length, on
-// at least 5 threads, go to Toom-Cook: pairing runs would cost several
-// times the work there.
+// Whole products of operands at least this long, and of like length, go to
+// Toom-Cook from toom_pieces on: pairing runs would cost several times the
+// work there.
 constexpr std::size_t toom_limbs = 1 << 14;
-constexpr unsigned toom_pieces = 5;
 // More parts mean more products at once and more of the linear work that
 // holds the threads back; beyond 4 they did not pay (doc/performance.md).
 constexpr unsigned toom_most_parts = 4;
@@ -121,10 +120,11 @@ bool suits_toom(std::size_t a_limbs, std::size_t b_limbs, std::size_t low_limbs,
 void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t low_limbs, unsigned pieces,
                          ThreadPool& pool)
 {
+    const bool square = a == b; // kept through the views, for squaring's sake
     mpz_t a_low;
     mpz_t b_low;
     a = limb_run(a_low, a, 0, low_limbs);
-    b = limb_run(b_low, b, 0, low_limbs);
+    b = square ? a : limb_run(b_low, b, 0, low_limbs);
     if (suits_toom(mpz_size(a), mpz_size(b), low_limbs, pieces)) {
         // 2k - 1 products for the threads: 5 on 5 or 6, 7 on 8 and more.
         toom_multiply(product, a, b, std::min((pieces + 1) / 2, toom_most_parts), pool);

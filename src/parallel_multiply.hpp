@@ -4,6 +4,10 @@
 
 #include "thread_pool.hpp"
 
+// From this many pieces on, a whole product of large operands of like
+// length goes to Toom-Cook (toom_multiply.hpp), whose products are fewer.
+constexpr unsigned toom_pieces = 5;
+
 // product = a * b, with both operands cut into runs of bits and the pairs,
 // at most `pieces` of them, multiplied on the pool's threads: one large
 // mpz_mul runs on a single core. `product` must not be `a` or `b`.

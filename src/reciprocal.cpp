@@ -62,11 +62,9 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
 
 } // namespace
 
-void form_reciprocal_of_five_power(mpz_ptr reciprocal, std::size_t exponent, std::size_t shift, ThreadPool& pool)
+void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, ThreadPool& pool)
 {
-    BigInteger power;
-    mpz_ui_pow_ui(power.get(), 5, static_cast<unsigned long>(exponent));
-    const std::size_t a_bits = mpz_sizeinbase(power.get(), 2);
+    const std::size_t a_bits = mpz_sizeinbase(a, 2);
     if (shift < a_bits)
         throw std::logic_error("a reciprocal is asked for with too small a shift");
     // The precisions from the last down to one GMP's division forms.
@@ -75,11 +73,11 @@ void form_reciprocal_of_five_power(mpz_ptr reciprocal, std::size_t exponent, std
         precisions.push_back((precisions.back() + newton_guard + 1) / 2);
     const std::size_t first = precisions.back();
     BigInteger truncated;
-    top_bits(truncated.get(), power.get(), a_bits, first + 2);
+    top_bits(truncated.get(), a, a_bits, first + 2);
     BigInteger scale;
     mpz_setbit(scale.get(), static_cast<mp_bitcnt_t>(2 * first + 2));
     mpz_tdiv_q(reciprocal, scale.get(), truncated.get());
     for (std::size_t i = precisions.size() - 1; i-- > 0;)
-        newton_step(reciprocal, precisions[i + 1], precisions[i], power.get(), a_bits, pool);
+        newton_step(reciprocal, precisions[i + 1], precisions[i], a, a_bits, pool);
     mpz_fdiv_q_2exp(reciprocal, reciprocal, final_guard);
 }

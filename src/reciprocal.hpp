@@ -6,8 +6,8 @@
 
 #include "thread_pool.hpp"
 
-// reciprocal = 2^shift / 5^exponent to within 2 either way, on the pool's
-// threads: Newton's iteration, whose products are cut among them, where
-// GMP's division would run on one core. shift must be at least the bits of
-// 5^exponent.
-void form_reciprocal_of_five_power(mpz_ptr reciprocal, std::size_t exponent, std::size_t shift, ThreadPool& pool);
+// reciprocal = 2^shift / a to within 2 either way, for a > 0 not a power of
+// 2, on the pool's threads: Newton's iteration, whose products are cut
+// among them, where GMP's division would run on one core. shift must be at
+// least the bits of a.
+void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, ThreadPool& pool);

@@ -49,13 +49,18 @@ void multiply_at_points(std::vector<BigInteger>& values, std::size_t begin, std:
         mpz_t a_view;
         mpz_t b_view;
         if (begin + 1 == values.size()) { // infinity: the leading pieces
-            mpz_mul(values[begin].get(), piece(a_view, op.a, op.parts - 1, op.piece_limbs),
-                    piece(b_view, op.b, op.parts - 1, op.piece_limbs));
+            const mpz_srcptr a_top = piece(a_view, op.a, op.parts - 1, op.piece_limbs);
+            mpz_mul(values[begin].get(), a_top,
+                    op.a == op.b ? a_top : piece(b_view, op.b, op.parts - 1, op.piece_limbs));
             return;
         }
         BigInteger a_value;
         BigInteger b_value;
         evaluate(a_value.get(), op.a, op.parts, op.piece_limbs, finite_point(begin));
+        if (op.a == op.b) { // a square: GMP squares faster than it multiplies
+            mpz_mul(values[begin].get(), a_value.get(), a_value.get());
+            return;
+        }
         evaluate(b_value.get(), op.b, op.parts, op.piece_limbs, finite_point(begin));
         mpz_mul(values[begin].get(), a_value.get(), b_value.get());
         return;

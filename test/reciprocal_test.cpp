@@ -24,7 +24,7 @@ TEST_P(Reciprocal, IsWithinTwoOfTheTrueOne)
     for (const unsigned threads : {1U, 3U, 8U}) {
         ThreadPool pool(threads);
         BigInteger reciprocal;
-        form_reciprocal_of_five_power(reciprocal.get(), exponent, shift, pool);
+        form_reciprocal(reciprocal.get(), power.get(), shift, pool);
         BigInteger error;
         mpz_mul(error.get(), reciprocal.get(), power.get());
         BigInteger scale;
