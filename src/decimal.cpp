@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "parallel_multiply.hpp"
@@ -422,10 +423,17 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
 
 std::string serial_digits(mpz_srcptr x)
 {
-    std::string digits(mpz_sizeinbase(x, 10) + 1, '\0');
-    mpz_get_str(digits.data(), 10, x);
-    digits.resize(std::strlen(digits.c_str())); // the size estimate may be one too large
-    return digits;
+    // Into GMP's own buffer, whose pages are touched only as the digits
+    // come, and then copied: a string made first would be resident beside
+    // all of mpz_get_str's scratch, and raise the peak by its whole size.
+    const std::size_t bound = mpz_sizeinbase(x, 10) + 2;
+    void* (*allocate)(std::size_t) = nullptr;
+    void (*release)(void*, std::size_t) = nullptr;
+    mp_get_memory_functions(&allocate, nullptr, &release);
+    const auto deleter = [release, bound](char* digits) { release(digits, bound); };
+    const std::unique_ptr<char, decltype(deleter)> digits(static_cast<char*>(allocate(bound)), deleter);
+    mpz_get_str(digits.get(), 10, x);
+    return std::string(digits.get());
 }
 
 std::string decimal_digits(mpz_srcptr x, unsigned threads, unsigned guard_limbs)
