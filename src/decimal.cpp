@@ -182,12 +182,12 @@ private:
         free_limbs(z);
         mp_limb_t* fraction = limbs.data();
         char* out = digits_ + first_chunk * chunk_digits;
-        mp_limb_t residue = 0;
+        mp_limb_t leaf_residue = 0;
         for (std::size_t k = 0; k < chunks; ++k) {
             const mp_limb_t chunk = mpn_mul_1(fraction, fraction, static_cast<mp_size_t>(n), chunk_scale);
             write_chunk(chunk, out + k * chunk_digits);
             const mp_limb_t weight = chunk_weight(plan_.chunks - 1 - first_chunk - k);
-            residue = (residue + chunk % check_modulus * weight) % check_modulus;
+            leaf_residue = (leaf_residue + chunk % check_modulus * weight) % check_modulus;
             // After the number's last digit the true fraction is exactly 0,
             // and an over-approximation below one unit cannot cross it.
             if (!(last && k + 1 == chunks) && too_close(fraction, n))
@@ -198,7 +198,7 @@ private:
                 mpn_add_1(fraction, fraction, static_cast<mp_size_t>(n), 1);
             }
         }
-        residues_ += residue;
+        residues_ += leaf_residue;
         return true;
     }
 
@@ -433,7 +433,7 @@ std::string serial_digits(mpz_srcptr x)
     const auto deleter = [release, bound](char* digits) { release(digits, bound); };
     const std::unique_ptr<char, decltype(deleter)> digits(static_cast<char*>(allocate(bound)), deleter);
     mpz_get_str(digits.get(), 10, x);
-    return std::string(digits.get());
+    return {digits.get()};
 }
 
 std::string decimal_digits(mpz_srcptr x, unsigned threads, unsigned guard_limbs)

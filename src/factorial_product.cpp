@@ -1,5 +1,6 @@
 #include "factorial_product.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -111,10 +112,8 @@ std::vector<std::vector<mp_limb_t>> primes_by_exponent_bit(unsigned long n)
                 packers[bit].add(p);
         }
     }
-    std::vector<std::vector<mp_limb_t>> bits;
-    bits.reserve(packers.size());
-    for (LimbPacker& packer : packers)
-        bits.push_back(packer.finish());
+    std::vector<std::vector<mp_limb_t>> bits(packers.size());
+    std::transform(packers.begin(), packers.end(), bits.begin(), [](LimbPacker& packer) { return packer.finish(); });
     return bits;
 }
 

@@ -123,7 +123,8 @@ void toom_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned parts, 
         throw std::logic_error("a Toom-Cook product is asked for outside its range");
     const std::size_t longer = std::max(mpz_size(a), mpz_size(b));
     const Operands op{a, b, parts, (longer + parts - 1) / parts};
-    std::vector<BigInteger> values(2 * std::size_t{parts} - 1);
+    const std::size_t points = 2 * std::size_t{parts} - 1U;
+    std::vector<BigInteger> values(points);
     multiply_at_points(values, 0, values.size(), op, pool);
     interpolate(values);
     // The sum of c_j * 2^(j * piece): every c_j is a sum of products of

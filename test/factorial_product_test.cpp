@@ -12,6 +12,9 @@ struct ZerosCase {
     unsigned long zeros;
 };
 
+// Failure messages show n, not the bytes of the struct.
+void PrintTo(const ZerosCase& c, std::ostream* os) { *os << c.n << "!, " << c.zeros << " zeros"; }
+
 class TrailingZeros : public testing::TestWithParam<ZerosCase> {};
 
 TEST_P(TrailingZeros, AreTheExponentOfFive) { EXPECT_EQ(factorial_trailing_zeros(GetParam().n), GetParam().zeros); }

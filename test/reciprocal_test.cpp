@@ -17,10 +17,11 @@ class Reciprocal : public testing::TestWithParam<ReciprocalCase> {};
 // |reciprocal * 5^e - 2^shift| < 2 * 5^e.
 TEST_P(Reciprocal, IsWithinTwoOfTheTrueOne)
 {
-    const auto [exponent, extra_bits] = GetParam();
+    const ReciprocalCase& c = GetParam();
+    const std::size_t exponent = c.exponent;
     BigInteger power;
     mpz_ui_pow_ui(power.get(), 5, static_cast<unsigned long>(exponent));
-    const std::size_t shift = mpz_sizeinbase(power.get(), 2) + extra_bits;
+    const std::size_t shift = mpz_sizeinbase(power.get(), 2) + c.extra_bits;
     for (const unsigned threads : {1U, 3U, 8U}) {
         ThreadPool pool(threads);
         BigInteger reciprocal;
