@@ -43,10 +43,15 @@ void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, ThreadPool& pool)
 void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::size_t a_bits, ThreadPool& pool)
 {
     const std::size_t cut = next + 2;
-    BigInteger truncated;
-    top_bits(truncated.get(), a, a_bits, cut);
     BigInteger residual;
-    multiply(residual.get(), truncated.get(), x, pool);
+    if (a_bits > cut) {
+        BigInteger truncated;
+        top_bits(truncated.get(), a, a_bits, cut);
+        multiply(residual.get(), truncated.get(), x, pool);
+    } else { // a itself, the shift after the product: GMP would multiply the zero limbs too
+        multiply(residual.get(), a, x, pool);
+        mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(cut - a_bits));
+    }
     // residual = 2^(cut + p) - a' X, then only its top bits.
     mpz_neg(residual.get(), residual.get());
     BigInteger power;
