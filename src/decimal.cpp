@@ -47,6 +47,10 @@ std::size_t five_bits_bound(std::size_t digits)
     return static_cast<std::size_t>(std::ceil(static_cast<double>(digits) * 2.321928094887362)) + 1;
 }
 
+// A count of bits as GMP takes it: unsigned long, 32 bits on Windows, which
+// holds every count here (10000000! has fewer than 2^28 bits).
+mp_bitcnt_t bit_count(std::size_t bits) { return static_cast<mp_bitcnt_t>(bits); }
+
 // Frees x's limbs at once, leaving 0: a number is let go as soon as its
 // halves hold it, so that the whole tree is never live at once.
 void free_limbs(mpz_ptr x)
@@ -148,16 +152,16 @@ private:
     mp_bitcnt_t split(mpz_ptr z, std::size_t bits, mpz_ptr high, std::size_t high_bits, mpz_ptr low,
                       std::size_t low_bits, unsigned level)
     {
-        cut_up(high, z, bits - high_bits, 1, high_bits);
+        cut_up(high, z, bit_count(bits - high_bits), 1, bit_count(high_bits));
         const std::size_t h = plan_.split_digits(level);
         const std::size_t five_bits = mpz_sizeinbase(fives_.at(level - 1).get(), 2);
         const std::size_t cut = bits - h - low_bits;
         if (cut < five_bits + 2)
             throw std::logic_error("a split has too few bits for its low part");
-        mpz_fdiv_r_2exp(low, z, bits - h);
+        mpz_fdiv_r_2exp(low, z, bit_count(bits - h));
         free_limbs(z);
-        mpz_fdiv_q_2exp(low, low, cut - five_bits - 1);
-        return five_bits + 1;
+        mpz_fdiv_q_2exp(low, low, bit_count(cut - five_bits - 1));
+        return bit_count(five_bits + 1);
     }
 
     // low = the low part's fraction from the bits split() left in it.
@@ -165,10 +169,11 @@ private:
     {
         const Timeline::Span span(pool_.timeline(), "split", static_cast<int>(level));
         BigInteger product;
-        parallel_multiply_low(product.get(), low, fives_.at(level - 1).get(), shift + low_bits, threads, pool_);
+        parallel_multiply_low(product.get(), low, fives_.at(level - 1).get(), shift + bit_count(low_bits), threads,
+                              pool_);
         free_limbs(low);
         // 2, not 1: the bits left out made the product smaller, by less than one unit.
-        cut_up(low, product.get(), shift, 2, low_bits);
+        cut_up(low, product.get(), shift, 2, bit_count(low_bits));
     }
 
     // A leaf's digits: each chunk is the fraction's integer part after
@@ -222,7 +227,7 @@ constexpr mp_bitcnt_t root_guard = 2;
 // 10^half_width.
 bool finish_fraction(mpz_ptr y, mpz_srcptr product, const DecimalScale& scale)
 {
-    mpz_fdiv_q_2exp(y, product, scale.half_bits());
+    mpz_fdiv_q_2exp(y, product, bit_count(scale.half_bits()));
     mpz_add_ui(y, y, 3);
     mpz_fdiv_q_2exp(y, y, root_guard);
     mpz_add_ui(y, y, 1);
@@ -257,14 +262,14 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     free_limbs(x);
     // Bits of the dividend below 5^k / 4 move the quotient by less than 1/4.
     const mpz_srcptr five = scale.half_power();
-    const mp_bitcnt_t dropped = mpz_sizeinbase(five, 2) - 2;
+    const mp_bitcnt_t dropped = bit_count(mpz_sizeinbase(five, 2) - 2);
     BigInteger quotient;
     {
         BigInteger top;
         mpz_fdiv_q_2exp(top.get(), shifted.get(), dropped);
         parallel_multiply(quotient.get(), top.get(), scale.reciprocal(), pool.threads(), pool);
     }
-    mpz_fdiv_q_2exp(quotient.get(), quotient.get(), scale.reciprocal_shift() - dropped);
+    mpz_fdiv_q_2exp(quotient.get(), quotient.get(), bit_count(scale.reciprocal_shift()) - dropped);
     BigInteger high_product;
     BigInteger remainder;
     const unsigned threads = pool.threads();

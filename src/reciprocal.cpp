@@ -24,9 +24,9 @@ constexpr std::size_t newton_start = 1 << 16;
 void top_bits(mpz_ptr top, mpz_srcptr a, std::size_t a_bits, std::size_t bits)
 {
     if (a_bits >= bits)
-        mpz_fdiv_q_2exp(top, a, a_bits - bits);
+        mpz_fdiv_q_2exp(top, a, static_cast<mp_bitcnt_t>(a_bits - bits));
     else
-        mpz_mul_2exp(top, a, bits - a_bits);
+        mpz_mul_2exp(top, a, static_cast<mp_bitcnt_t>(bits - a_bits));
 }
 
 void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, ThreadPool& pool)
