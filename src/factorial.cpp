@@ -15,10 +15,12 @@
 namespace {
 
 // Threads pay off from about this many digits each (below, starting and
-// feeding them costs more than they save), up to a cap beyond which a
-// million digits gain nothing; doc/performance.md has the measurements.
+// feeding them costs more than they save), up to a cap beyond which the
+// large products side by side slowed each other more than they gained,
+// and every thread's scratch raised the peak; doc/performance.md has the
+// measurements.
 constexpr std::size_t digits_per_thread = 250000;
-constexpr unsigned max_threads = 16;
+constexpr unsigned max_threads = 8;
 
 // 100! has 158 digits.
 constexpr std::size_t most_tabled_digits = 158;

@@ -17,7 +17,7 @@ std::string factorial_decimal(unsigned long n);
 std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs = 1);
 
 // How many of `threads` the computation of n! takes: one per 250000 digits
-// of n!, 16 at most, and 1 up to largest_tabled_factorial.
+// of n!, 8 at most, and 1 up to largest_tabled_factorial.
 unsigned threads_taken(unsigned long n, unsigned threads);
 
 // The same for n up to largest_tabled_factorial, from a table.

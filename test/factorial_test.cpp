@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(KnownValues, LargeFactorial,
 // The threaded route gives GMP's digits exactly: on both sides of the size
 // where it starts, and for thread counts that the computation takes as
 // they are (asserted, so that no row quietly compares GMP with itself),
-// up to the cap of 16.
+// up to the cap of 8.
 struct ThreadedCase {
     unsigned long n;
     std::vector<std::pair<unsigned, unsigned>> asked_and_used; // threads asked for, threads taken
@@ -100,14 +100,13 @@ TEST_P(ThreadedFactorial, MatchesGmpAloneOnEveryThreadCountTaken)
 
 // 21! is the first beyond the table of small ones; from 108654! on (its
 // digit bound reaches 500000) two threads are taken, one more for every
-// 250000 digits, 16 at most (from 736275! on).
+// 250000 digits, 8 at most (from 388007! on).
 INSTANTIATE_TEST_SUITE_P(AroundTheThresholds, ThreadedFactorial,
                          testing::Values(ThreadedCase{21, {{2, 1}, {1000, 1}}}, ThreadedCase{108653, {{2, 1}}},
                                          ThreadedCase{108654, {{2, 2}, {1000, 2}}},
                                          ThreadedCase{250001, {{3, 3}, {1000, 4}}},
-                                         ThreadedCase{400000, {{5, 5}, {7, 7}, {1000, 8}}},
-                                         ThreadedCase{736274, {{1000, 15}}},
-                                         ThreadedCase{736275, {{16, 16}, {1000, 16}}}),
+                                         ThreadedCase{388006, {{5, 5}, {1000, 7}}},
+                                         ThreadedCase{388007, {{7, 7}, {8, 8}, {1000, 8}}}),
                          [](const testing::TestParamInfo<ThreadedCase>& c) { return std::to_string(c.param.n); });
 
 TEST(ThreadedFactorial, MillionMatchesGmpAlone)

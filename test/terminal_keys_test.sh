@@ -64,6 +64,17 @@ wait_for_turn() {
     fail "turn $1 never ended"
 }
 
+# Waits until the screen shows the number prompt for the $1-th time: keys
+# typed before it would be echoed by the terminal, still in its own line
+# mode, and again by libedit (the doubled echo the README describes).
+wait_for_prompt() {
+    for _ in $(seq 100); do
+        [ "$(scrollback | grep -c "^$message_prompt")" -ge "$1" ] && return 0
+        sleep 0.05
+    done
+    fail "prompt $1 never came"
+}
+
 failures=0
 for term in "${terms[@]}"; do
     tm kill-session -t t 2>/dev/null || true
@@ -86,6 +97,7 @@ for term in "${terms[@]}"; do
         fi
         if [ "$turn" -lt "${#keys[@]}" ]; then
             tm send-keys -t t s Enter
+            wait_for_prompt $((turn + 1))
         fi
     done
     tm send-keys -t t n Enter
