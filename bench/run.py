@@ -178,6 +178,21 @@ def small_turns(build):
     print(f"  less cpu:            {1 / cpu:.1f}x (target >= 20x); wall {1 / wall:.1f}x (no target)")
 
 
+def timeline():
+    """A build that prints each threaded factorial's phases, run once per CPU count."""
+    build = "build/timeline"
+    subprocess.run(["cmake", "-S", ".", "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                    "-DBUILD_TESTING=OFF", "-DFACTORIAL_TIMELINE=ON"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build], check=True, stdout=subprocess.DEVNULL)
+    for n in (1000000, 10000000):
+        for k in cpu_counts()[1:]:
+            spans = subprocess.run(["taskset", "-c", f"0-{k - 1}", f"{build}/factorial"], input=b"%d\nn\n" % n,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True).stderr.decode()
+            print(f"phases of {n}! on {k} CPUs (phase, spans, from s, to s, busy s summed over threads)")
+            for line in sorted(spans.splitlines()[1:], key=lambda line: float(line.split()[-3])):
+                print("  " + line.removeprefix("timeline: "))
+
+
 def build_probe(source, build):
     if not os.path.exists(source):
         print(f"no thread-scaling probe at {source}: its ratio is not shown")
