@@ -132,12 +132,11 @@ public:
             low_sure =
                 convert(low.get(), chunks - high_chunks, level - 1, low_bits, first_chunk + high_chunks, last, share);
         };
-        if (threads >= 2) {
-            pool_.fork_join([&] { convert_high(threads / 2); }, [&] { convert_low(threads - threads / 2); });
-        } else {
-            convert_high(1);
-            convert_low(1);
-        }
+        // Forked even on a share of one thread: a thread whose own part is
+        // done takes the other's queued half, so that uneven parts (the
+        // low half forms its fraction first) even out.
+        pool_.fork_join([&] { convert_high(std::max(threads / 2, 1U)); },
+                        [&] { convert_low(std::max(threads - threads / 2, 1U)); });
         return high_sure && low_sure;
     }
 
