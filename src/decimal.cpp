@@ -36,8 +36,9 @@ mp_limb_t chunk_weight(std::size_t chunks_after)
     return weight;
 }
 
-// Leaves of about 5000 digits: a leaf's cost grows with the square of its
-// size, a level's with its size times a logarithm; here the two meet.
+// Leaves of 256 chunks, about 5000 digits, the prototype's size: a leaf's
+// work grows with the square of its size, and each level above the leaves
+// adds one product per node.
 constexpr std::size_t default_leaf_chunks = 256;
 
 // More than the bits of 5^digits: log2(5) to double precision, whose error
@@ -104,8 +105,9 @@ public:
 
     // The digits of the node of `chunks` chunks at `level` from its fraction
     // z of `bits` bits, into their place `first_chunk` chunks in; `last`
-    // for the node that ends the number. z is used up. False when some
-    // digit is in doubt.
+    // for a node whose fraction ends exactly after its digits, as each
+    // half's last node does. z is used up. False when some digit is in
+    // doubt.
     bool convert(mpz_ptr z, std::size_t chunks, unsigned level, std::size_t bits, std::size_t first_chunk, bool last,
                  unsigned threads)
     {
@@ -192,8 +194,8 @@ private:
             write_chunk(chunk, out + k * chunk_digits);
             const mp_limb_t weight = chunk_weight(plan_.chunks - 1 - first_chunk - k);
             leaf_residue = (leaf_residue + chunk % check_modulus * weight) % check_modulus;
-            // After the number's last digit the true fraction is exactly 0,
-            // and an over-approximation below one unit cannot cross it.
+            // After a half's last digit the true fraction is exactly 0, and
+            // an over-approximation below one unit cannot cross it.
             if (!(last && k + 1 == chunks) && too_close(fraction, n))
                 return false;
             if (k + 1 < chunks) {
