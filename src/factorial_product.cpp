@@ -58,15 +58,6 @@ private:
 // Runs of at most this many limbs are multiplied limb by limb.
 constexpr std::size_t limb_run = 32;
 
-// product = a * b, cut among `threads` where there are more than one.
-void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned threads, ThreadPool& pool)
-{
-    if (threads >= 2)
-        parallel_multiply(product, a, b, threads, pool);
-    else
-        mpz_mul(product, a, b);
-}
-
 // product = limbs[0] * ... * limbs[count - 1], halves in parallel.
 void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, unsigned threads, ThreadPool& pool)
 {
@@ -93,7 +84,7 @@ void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, 
         low_half(1);
         high_half(1);
     }
-    multiply(product, low.get(), high.get(), threads, pool);
+    parallel_multiply(product, low.get(), high.get(), threads, pool);
 }
 
 // bits[j] = the odd primes up to n but 5 whose exponent in n! has bit j set.
@@ -147,8 +138,8 @@ void factorial_without_zeros(mpz_ptr result, unsigned long n, ThreadPool& pool)
     mpz_set_ui(result, 1);
     BigInteger square;
     for (std::size_t j = bits.size(); j-- > 0;) {
-        multiply(square.get(), result, result, threads, pool);
-        multiply(result, square.get(), products[j].get(), threads, pool);
+        parallel_multiply(square.get(), result, result, threads, pool);
+        parallel_multiply(result, square.get(), products[j].get(), threads, pool);
         BigInteger used; // Q_j is freed once multiplied in
         mpz_swap(products[j].get(), used.get());
     }

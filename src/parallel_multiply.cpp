@@ -4,23 +4,10 @@
 #include <vector>
 
 #include "big_integer.hpp"
+#include "limb_run.hpp"
 #include "toom_multiply.hpp"
 
 namespace {
-
-// Limbs [from, from + count) of x as a number that shares x's limbs: read
-// only, nothing copied, so the pairs cost no memory of their own.
-mpz_srcptr limb_run(mpz_ptr view, mpz_srcptr x, std::size_t from, std::size_t count)
-{
-    const std::size_t size = mpz_size(x);
-    const mp_limb_t* limbs = mpz_limbs_read(x);
-    from = std::min(from, size);
-    count = std::min(count, size - from);
-    while (count > 0 && limbs[from + count - 1] == 0)
-        --count;
-    // Even an empty view must point at a readable limb.
-    return mpz_roinit_n(view, count > 0 ? limbs + from : limbs, static_cast<mp_size_t>(count));
-}
 
 // How the operands are cut: into runs of one length, and every pair
 // multiplied on its own. Operands of like size are both cut: cutting one

@@ -29,14 +29,6 @@ void top_bits(mpz_ptr top, mpz_srcptr a, std::size_t a_bits, std::size_t bits)
         mpz_mul_2exp(top, a, static_cast<mp_bitcnt_t>(bits - a_bits));
 }
 
-void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, ThreadPool& pool)
-{
-    if (pool.threads() >= 2)
-        parallel_multiply(product, a, b, pool.threads(), pool);
-    else
-        mpz_mul(product, a, b);
-}
-
 // With alpha = a / 2^A in [1/2, 1), x = X / 2^p within 4 / 2^p of 1/alpha
 // becomes x' = x + x (1 - alpha' x) at p' = 2p - newton_guard bits, for
 // alpha' = alpha cut to p' + 2 bits: within 4 / 2^p' again.
@@ -47,9 +39,9 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
     if (a_bits > cut) {
         BigInteger truncated;
         top_bits(truncated.get(), a, a_bits, cut);
-        multiply(residual.get(), truncated.get(), x, pool);
+        parallel_multiply(residual.get(), truncated.get(), x, pool.threads(), pool);
     } else { // a itself, the shift after the product: GMP would multiply the zero limbs too
-        multiply(residual.get(), a, x, pool);
+        parallel_multiply(residual.get(), a, x, pool.threads(), pool);
         mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(cut - a_bits));
     }
     // residual = 2^(cut + p) - a' X, then only its top bits.
@@ -59,7 +51,7 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
     mpz_add(residual.get(), residual.get(), power.get());
     mpz_fdiv_q_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(p));
     BigInteger correction;
-    multiply(correction.get(), x, residual.get(), pool);
+    parallel_multiply(correction.get(), x, residual.get(), pool.threads(), pool);
     mpz_fdiv_q_2exp(correction.get(), correction.get(), static_cast<mp_bitcnt_t>(p + 2));
     mpz_mul_2exp(x, x, static_cast<mp_bitcnt_t>(next - p));
     mpz_add(x, x, correction.get());

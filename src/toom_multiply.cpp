@@ -5,22 +5,17 @@
 #include <vector>
 
 #include "big_integer.hpp"
+#include "limb_run.hpp"
 
 namespace {
 
 // The finite points: 0, 1, -1, 2, -2, ...; the last point is infinity.
 long finite_point(std::size_t i) { return i % 2 == 1 ? static_cast<long>(i / 2 + 1) : -static_cast<long>(i / 2); }
 
-// Piece j of x's limbs as a read-only view: nothing copied.
+// Piece j of x's limbs, as a view.
 mpz_srcptr piece(mpz_ptr view, mpz_srcptr x, std::size_t j, std::size_t piece_limbs)
 {
-    const std::size_t size = mpz_size(x);
-    const mp_limb_t* limbs = mpz_limbs_read(x);
-    const std::size_t from = std::min(size, j * piece_limbs);
-    std::size_t count = std::min(piece_limbs, size - from);
-    while (count > 0 && limbs[from + count - 1] == 0)
-        --count;
-    return mpz_roinit_n(view, count > 0 ? limbs + from : limbs, static_cast<mp_size_t>(count));
+    return limb_run(view, x, j * piece_limbs, piece_limbs);
 }
 
 // value = x's polynomial at `point`, by Horner's rule.
