@@ -55,25 +55,22 @@ terms=(xterm-256color screen tmux-256color linux vt220 rxvt-unicode-256color)
 # The lines of the whole history, wrapped lines joined.
 scrollback() { tm capture-pane -p -J -S - -t t; }
 
-# Waits until the screen shows the question for the $1-th time.
-wait_for_turn() {
+# Waits until $1 begins a line of the screen $2 times, or fails with $3.
+wait_for_count() {
     for _ in $(seq 100); do
-        [ "$(scrollback | grep -c "^$message_question")" -ge "$1" ] && return 0
+        [ "$(scrollback | grep -c "^$1")" -ge "$2" ] && return 0
         sleep 0.05
     done
-    fail "turn $1 never ended"
+    fail "$3"
 }
+
+# Waits until the screen shows the question for the $1-th time.
+wait_for_turn() { wait_for_count "$message_question" "$1" "turn $1 never ended"; }
 
 # Waits until the screen shows the number prompt for the $1-th time: keys
 # typed before it would be echoed by the terminal, still in its own line
 # mode, and again by libedit (the doubled echo the README describes).
-wait_for_prompt() {
-    for _ in $(seq 100); do
-        [ "$(scrollback | grep -c "^$message_prompt")" -ge "$1" ] && return 0
-        sleep 0.05
-    done
-    fail "prompt $1 never came"
-}
+wait_for_prompt() { wait_for_count "$message_prompt" "$1" "prompt $1 never came"; }
 
 failures=0
 for term in "${terms[@]}"; do
