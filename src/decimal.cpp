@@ -158,7 +158,7 @@ private:
         const std::size_t five_bits = mpz_sizeinbase(fives_.at(level - 1).get(), 2);
         const std::size_t cut = bits - h - low_bits;
         if (cut < five_bits + 2)
-            throw std::logic_error("a split has too few bits for its low part");
+            throw std::logic_error("un corte de la conversi\xC3\xB3n con muy pocos bits para su parte baja");
         mpz_fdiv_r_2exp(low, z, bit_count(bits - h));
         free_limbs(z);
         mpz_fdiv_q_2exp(low, low, bit_count(cut - five_bits - 1));
@@ -240,7 +240,7 @@ void fraction_product(mpz_ptr product, mpz_srcptr x, const DecimalScale& scale, 
 {
     const Timeline::Span span(pool.timeline(), "fraction");
     if (mpz_sgn(x) < 0 || mpz_sizeinbase(x, 2) > scale.half_bits())
-        throw std::logic_error("a number is too wide for its conversion");
+        throw std::logic_error("un n\xC3\xBAmero demasiado ancho para su conversi\xC3\xB3n");
     parallel_multiply(product, x, scale.reciprocal(), threads, pool);
 }
 
@@ -293,7 +293,7 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     long correction = 0;
     while (mpz_sgn(remainder.get()) < 0 || mpz_cmp(remainder.get(), five) >= 0) {
         if (correction == most_corrections || correction == -most_corrections)
-            throw std::logic_error("a quotient estimate is off by more than its bound");
+            throw std::logic_error("una estimaci\xC3\xB3n del cociente se aparta m\xC3\xA1s de su cota");
         const bool under = mpz_sgn(remainder.get()) >= 0;
         if (under)
             mpz_sub(remainder.get(), remainder.get(), five);
@@ -309,7 +309,7 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     mpz_mul_2exp(remainder.get(), remainder.get(), k);
     mpz_add(low, low, remainder.get());
     if (mpz_sgn(quotient.get()) + correction < 0)
-        throw std::logic_error("a quotient estimate is off by more than its bound");
+        throw std::logic_error("una estimaci\xC3\xB3n del cociente se aparta m\xC3\xA1s de su cota");
     return finish_fraction(high_fraction, high_product.get(), scale);
 }
 
@@ -419,7 +419,7 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
     if (!high_sure || !low_sure)
         return std::nullopt;
     if (converter.residue() != residue)
-        throw std::logic_error("the digits do not match the number");
+        throw std::logic_error("las cifras no coinciden con el n\xC3\xBAmero");
     const std::size_t first = digits.find_first_not_of('0');
     if (first >= plan.width())
         return std::string("0");

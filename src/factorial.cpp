@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 #include "big_integer.hpp"
 #include "cpus.hpp"
 #include "decimal.hpp"
 #include "factorial_product.hpp"
+#include "factorial_residue.hpp"
 #include "heap_tuning.hpp"
 #include "thread_pool.hpp"
 
@@ -71,6 +73,15 @@ unsigned threads_for_width(std::size_t width, unsigned threads)
     return std::max(static_cast<unsigned>(taken), 1U);
 }
 
+// The product against a residue formed apart from it: the conversion's own
+// check compares the digits with whatever number it is given.
+void check_product(mpz_srcptr product, unsigned long n, unsigned long zeros)
+{
+    const mp_limb_t residue = mpn_mod_1(mpz_limbs_read(product), static_cast<mp_size_t>(mpz_size(product)), residue_prime);
+    if (residue != factorial_residue(n, zeros))
+        throw std::logic_error("el producto no coincide con n!");
+}
+
 // n! on `threads` threads (2 or more), without its trailing zeros, which
 // are written as zeros. What the conversion needs that depends on the
 // number of digits alone, known in advance, is formed while the product is.
@@ -82,6 +93,7 @@ std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsig
     const DecimalScale scale(decimal_plan(width - zeros, guard_limbs), pool, [&] {
         const Timeline::Span span(pool.timeline(), "product");
         factorial_without_zeros(product.get(), n, pool);
+        check_product(product.get(), n, zeros);
     });
     std::optional<std::string> decimal = decimal_digits(product.get(), scale, pool, zeros);
     pool.timeline().print();

@@ -63,7 +63,7 @@ void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, Thread
 {
     const std::size_t a_bits = mpz_sizeinbase(a, 2);
     if (shift < a_bits)
-        throw std::logic_error("a reciprocal is asked for with too small a shift");
+        throw std::logic_error("un rec\xC3\xADproco pedido con un desplazamiento demasiado corto");
     // The precisions from the last down to one GMP's division forms.
     std::vector<std::size_t> precisions{shift - a_bits + final_guard};
     while (precisions.back() > newton_start)

@@ -115,7 +115,7 @@ void interpolate(std::vector<BigInteger>& values)
 void toom_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned parts, ThreadPool& pool)
 {
     if (parts < 2 || parts > 8 || mpz_sgn(a) < 0 || mpz_sgn(b) < 0)
-        throw std::logic_error("a Toom-Cook product is asked for outside its range");
+        throw std::logic_error("un producto de Toom-Cook pedido fuera de su alcance");
     const std::size_t longer = std::max(mpz_size(a), mpz_size(b));
     const Operands op{a, b, parts, (longer + parts - 1) / parts};
     const std::size_t points = 2 * std::size_t{parts} - 1U;
@@ -132,7 +132,7 @@ void toom_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned parts, 
         const std::size_t offset = j * op.piece_limbs;
         const std::size_t size = mpz_size(c);
         if (mpz_sgn(c) < 0 || (size > 0 && offset + size > total))
-            throw std::logic_error("a Toom-Cook coefficient is out of its range");
+            throw std::logic_error("un coeficiente de Toom-Cook fuera de su rango");
         if (size > 0)
             mpn_add(limbs + offset, limbs + offset, static_cast<mp_size_t>(total - offset), mpz_limbs_read(c),
                     static_cast<mp_size_t>(size));

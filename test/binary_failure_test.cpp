@@ -104,21 +104,34 @@ TEST(BinaryReadFailure, AReadThatFailsInMidDialogueKeepsTheResultsBeforeIt)
     EXPECT_EQ(child.error_output(), "factorial: no se pudo leer la entrada: Input/output error\n");
 }
 
-// A consistency check that fails (here because GMP gives a wrong digit) ends the program like any other failure: the
-// results before it are written, then one line names the fault, and the status is 1, not an abort. The check is on the
-// threaded path, which needs two CPUs.
-TEST(BinaryInternalError, AFailedCheckEndsWithStatusOneAndTheReason)
+// A consistency check that fails ends the program like any other failure:
+// the results before it are written, then one line names the fault, and the
+// status is 1, not an abort. GMP gets one result wrong, in the conversion's
+// digits or in the product they are formed from; each is checked against
+// something formed apart from it. The checks are on the threaded path, which
+// needs two CPUs.
+TEST(BinaryInternalError, AWrongResultEndsWithStatusOneAndTheReason)
 {
     if (available_cpus() < 2)
         GTEST_SKIP() << "one CPU: the threaded path and its checks are not taken";
-    ChildOptions options;
-    options.environment = {std::string("LD_PRELOAD=") + FACTORIAL_WRONG_DIGIT_SHIM};
-    ChildProcess child(factorial_command(), options);
-    ASSERT_TRUE(child.communicate("5\ns\n200000\ns\n7\nn\n", 60s));
-    EXPECT_EQ(child.wait(), 1);
-    EXPECT_EQ(child.signal(), 0);
-    EXPECT_EQ(child.output(), title + prompt + expected::result("5", "120") + question + prompt);
-    EXPECT_EQ(child.error_output(), "factorial: error interno: the digits do not match the number\n");
+    const struct {
+        const char* wrong_at;
+        const char* reason;
+    } cases[] = {
+        {"digits", "las cifras no coinciden con el n\xC3\xBAmero"},
+        {"product", "el producto no coincide con n!"},
+    };
+    for (const auto& c : cases) {
+        ChildOptions options;
+        options.environment = {std::string("LD_PRELOAD=") + FACTORIAL_WRONG_ARITHMETIC_SHIM,
+                               std::string("WRONG_AT=") + c.wrong_at};
+        ChildProcess child(factorial_command(), options);
+        ASSERT_TRUE(child.communicate("5\ns\n200000\ns\n7\nn\n", 60s)) << c.wrong_at;
+        EXPECT_EQ(child.wait(), 1) << c.wrong_at;
+        EXPECT_EQ(child.signal(), 0) << c.wrong_at;
+        EXPECT_EQ(child.output(), title + prompt + expected::result("5", "120") + question + prompt) << c.wrong_at;
+        EXPECT_EQ(child.error_output(), std::string("factorial: error interno: ") + c.reason + "\n") << c.wrong_at;
+    }
 }
 
 // The reader goes away while the program waits at the question; the next
@@ -205,25 +218,35 @@ TEST(BinaryNonBlocking, TheErrorLineWaitsForAFullStandardError)
 }
 
 // Too little memory for 1000000!: the results before it are written, then
-// one line says why the program stops. No abort, no core dump. With 8 MiB
-// to spare no thread starts; with 48 MiB a few do (their stacks fit, the
-// digits never do), and whichever thread runs out first ends the program.
+// one line says why the program stops. No abort, no core dump. On one CPU
+// GMP alone runs out; on two, the threads start (their stacks fit, the
+// digits never do), and whichever runs out first ends the program. The
+// test sets the CPUs: how far a limit reaches depends on how many threads
+// a turn takes.
 TEST(BinaryMemory, RunningOutEndsCleanlyAfterTheEarlierResults)
 {
     if (address_sanitizer_on)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
     const std::string before_the_large_one = title + prompt + expected::result("5", "120") + question + prompt +
                                              expected::result("6", "720") + question + prompt;
-    for (const long spare_mib : {8L, 48L}) {
+    const struct {
+        unsigned cpus;
+        long spare_mib;
+    } cases[] = {{1, 8}, {2, 16}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.cpus) + " CPUs, " + std::to_string(c.spare_mib) + " MiB";
         ChildProcess child(factorial_command());
         ASSERT_TRUE(child.read_until(title + prompt, 30s)); // started, so its own mappings are in place
-        ASSERT_TRUE(child.limit_address_space(spare_mib * 1024));
-        ASSERT_TRUE(child.communicate("5\ns\n6\ns\n1000000\ns\n7\nn\n", 60s));
-        EXPECT_EQ(child.wait(), 1) << spare_mib << " MiB";
-        EXPECT_EQ(child.signal(), 0) << spare_mib << " MiB";
-        EXPECT_EQ(child.output(), before_the_large_one) << spare_mib << " MiB";
-        EXPECT_EQ(child.error_output(), "factorial: memoria insuficiente para calcular el factorial\n")
-            << spare_mib << " MiB";
+        if (!child.limit_cpus(c.cpus)) {
+            std::cout << "skipped " << name << ": this machine has fewer CPUs\n";
+            continue;
+        }
+        ASSERT_TRUE(child.limit_address_space(c.spare_mib * 1024)) << name;
+        ASSERT_TRUE(child.communicate("5\ns\n6\ns\n1000000\ns\n7\nn\n", 60s)) << name;
+        EXPECT_EQ(child.wait(), 1) << name;
+        EXPECT_EQ(child.signal(), 0) << name;
+        EXPECT_EQ(child.output(), before_the_large_one) << name;
+        EXPECT_EQ(child.error_output(), "factorial: memoria insuficiente para calcular el factorial\n") << name;
     }
 }
 

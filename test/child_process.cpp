@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -266,6 +267,23 @@ bool ChildProcess::limit_address_space(long extra_kib) const
         }
     }
     return false;
+}
+
+bool ChildProcess::limit_cpus(unsigned count) const
+{
+    cpu_set_t ours;
+    if (sched_getaffinity(0, sizeof ours, &ours) != 0 || static_cast<unsigned>(CPU_COUNT(&ours)) < count)
+        return false;
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    unsigned taken = 0;
+    for (std::size_t cpu = 0; cpu < std::size_t{CPU_SETSIZE} && taken < count; ++cpu) {
+        if (CPU_ISSET(cpu, &ours)) {
+            CPU_SET(cpu, &first);
+            ++taken;
+        }
+    }
+    return sched_setaffinity(pid_, sizeof first, &first) == 0;
 }
 
 std::vector<std::string> factorial_command()

@@ -46,6 +46,9 @@ public:
     // Limits the running child's address space to what it has mapped now
     // plus `extra_kib`; false if that could not be set.
     [[nodiscard]] bool limit_address_space(long extra_kib) const;
+    // Lets the running child, and the threads it starts from now on, run on
+    // the first `count` of our CPUs; false if we have fewer.
+    [[nodiscard]] bool limit_cpus(unsigned count) const;
 
     [[nodiscard]] const std::string& output() const { return output_; }
     // What the child wrote on standard error; complete once it has ended.
