@@ -77,7 +77,8 @@ unsigned threads_for_width(std::size_t width, unsigned threads)
 // check compares the digits with whatever number it is given.
 void check_product(mpz_srcptr product, unsigned long n, unsigned long zeros)
 {
-    const mp_limb_t residue = mpn_mod_1(mpz_limbs_read(product), static_cast<mp_size_t>(mpz_size(product)), residue_prime);
+    const mp_limb_t residue =
+        mpn_mod_1(mpz_limbs_read(product), static_cast<mp_size_t>(mpz_size(product)), residue_prime);
     if (residue != factorial_residue(n, zeros))
         throw std::logic_error("el producto no coincide con n!");
 }

@@ -9,8 +9,8 @@ __extension__ using DoubleWord = unsigned __int128; // GCC's and clang's, on 64-
 std::uint64_t multiply_mod(std::uint64_t a, std::uint64_t b)
 {
     const DoubleWord product = static_cast<DoubleWord>(a) * b;
-    std::uint64_t folded = static_cast<std::uint64_t>(product & residue_prime) +
-                           static_cast<std::uint64_t>(product >> 61);
+    std::uint64_t folded =
+        static_cast<std::uint64_t>(product & residue_prime) + static_cast<std::uint64_t>(product >> 61);
     folded = (folded & residue_prime) + (folded >> 61);
     return folded >= residue_prime ? folded - residue_prime : folded;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -40,28 +41,18 @@ void report_system_error(std::string_view what, const std::system_error& error)
     write_error_line({"factorial: ", what, ": ", std::strerror(error.code().value()), "\n"});
 }
 
-// The main thread's stack grows as it is used, and where the address space
-// is limited, that growth can fail with no allocation to report it: the
-// program would die of SIGSEGV inside GMP, whose temporaries are on the
-// stack. So it is grown once, at the start, by more than GMP's
-// temporaries of one call tree take; the pages stay untouched, and cost
-// no memory.
-[[gnu::noinline]] void grow_stack()
-{
-    volatile char reserve[1 << 20];
-    reserve[0] = 0;
-    reserve[sizeof reserve - 1] = 0;
-}
-
 } // namespace
 
-void install_gmp_memory_functions()
-{
-    grow_stack();
-    mp_set_memory_functions(allocate, reallocate, free_block);
-}
+void install_gmp_memory_functions() { mp_set_memory_functions(allocate, reallocate, free_block); }
 
 void report_out_of_memory() { write_error_line({out_of_memory_line}); }
+
+void report_small_stack(std::size_t needed_kib)
+{
+    char needed[24];
+    (void)std::snprintf(needed, sizeof needed, "%zu", needed_kib);
+    write_error_line({"factorial: pila insuficiente: hacen falta al menos ", needed, " KiB (ulimit -s)\n"});
+}
 
 void report_write_error(const WriteError& error) { report_system_error("no se pudo escribir la salida", error); }
 

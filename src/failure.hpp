@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "stream.hpp"
@@ -11,12 +12,13 @@ constexpr int failure_status = 1;
 
 // GMP cannot carry on after a failed allocation, so its allocation functions
 // end the program instead of returning; install them before any GMP call.
-// Also grows the main thread's stack for GMP's temporaries, so that a
-// limited address space shows as a failed allocation, never as SIGSEGV.
 void install_gmp_memory_functions();
 
 // Each writes its one line; none allocates.
 void report_out_of_memory();
+// The stack's limit leaves too little for GMP's temporaries; `needed_kib`
+// is the least limit that would do (see reserve_stack).
+void report_small_stack(std::size_t needed_kib);
 void report_write_error(const WriteError& error);
 void report_read_error(const ReadError& error);
 // A consistency check of the program's own failed: "factorial: error interno: WHAT".

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <exception>
 #include <new>
 #include <string_view>
@@ -6,6 +7,7 @@
 #include "console.hpp"
 #include "dialogue.hpp"
 #include "failure.hpp"
+#include "stack_reserve.hpp"
 #include "standard_streams.hpp"
 
 namespace {
@@ -43,6 +45,10 @@ int main(int argc, char* argv[])
     if (!reply.empty()) {
         use_utf8_console(); // for the accents; the screen stays as it is
         return reporting_failures([reply] { StandardOutput().write(reply.data(), reply.size()); });
+    }
+    if (const std::size_t needed_kib = reserve_stack(); needed_kib != 0) {
+        report_small_stack(needed_kib);
+        return failure_status;
     }
     prepare_console();
     install_gmp_memory_functions();

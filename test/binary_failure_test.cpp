@@ -4,7 +4,9 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -247,6 +249,49 @@ TEST(BinaryMemory, RunningOutEndsCleanlyAfterTheEarlierResults)
         EXPECT_EQ(child.signal(), 0) << name;
         EXPECT_EQ(child.output(), before_the_large_one) << name;
         EXPECT_EQ(child.error_output(), "factorial: memoria insuficiente para calcular el factorial\n") << name;
+    }
+}
+
+// A small stack limit (ulimit -s): where it leaves room for GMP's
+// temporaries the turns are exact, on one CPU and on several; where it does
+// not, one line says so before anything else, never a SIGSEGV.
+TEST(BinaryStack, ASmallStackLimitGivesExactTurnsOrOneLine)
+{
+    const std::string large = factorial_decimal(1000000);
+    const struct {
+        int limit_kib;
+        bool runs;
+    } cases[] = {{1024, true}, {512, true}, {256, false}};
+    for (const auto& c : cases) {
+        for (const unsigned cpus : {1U, 8U}) {
+            const std::string name = "ulimit -s " + std::to_string(c.limit_kib) + ", " + std::to_string(cpus) + " CPUs";
+            std::vector<std::string> command = {"/bin/sh", "-c",
+                                                "ulimit -s " + std::to_string(c.limit_kib) + " && exec \"$@\"", "sh"};
+            for (const std::string& word : factorial_command())
+                command.push_back(word);
+            ChildProcess child(command);
+            if (c.runs) {
+                ASSERT_TRUE(child.read_until(title + prompt, 30s)) << name;
+                if (!child.limit_cpus(std::min(cpus, available_cpus())))
+                    FAIL() << name << ": the CPUs could not be set";
+            }
+            ASSERT_TRUE(child.communicate("5\ns\n1000000\nn\n", 120s)) << name;
+            EXPECT_EQ(child.signal(), 0) << name;
+            if (c.runs) {
+                EXPECT_EQ(child.wait(), 0) << name;
+                EXPECT_TRUE(matches_transcript(child.output(),
+                                               title + prompt + expected::result("5", "120") + question + prompt +
+                                                   expected::result("1000000", large) + question + farewell))
+                    << name;
+                EXPECT_EQ(child.error_output(), "") << name;
+            } else {
+                EXPECT_EQ(child.wait(), 1) << name;
+                EXPECT_EQ(child.output(), "") << name;
+                const std::regex line(
+                    "factorial: pila insuficiente: hacen falta al menos [0-9]+ KiB \\(ulimit -s\\)\n");
+                EXPECT_TRUE(std::regex_match(child.error_output(), line)) << name << ": " << child.error_output();
+            }
+        }
     }
 }
 

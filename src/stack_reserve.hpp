@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+// The main thread's stack holds GMP's temporaries. On Linux it grows as it
+// is used, and where the address space is limited (ulimit -v) that growth
+// can fail with no allocation to report it: the program would die of
+// SIGSEGV inside GMP. So it is grown once, at the start, by what GMP's
+// temporaries of one call tree take, or as far as the stack's own limit
+// (ulimit -s) allows; the pages stay untouched and cost no memory.
+
+// The least stack GMP's temporaries run in, beyond what is in use at the start.
+constexpr std::size_t least_stack_kib = 320;
+
+// Grows the stack as above and returns 0; or, where its limit leaves less
+// than least_stack_kib, grows nothing and returns the least limit that
+// would do, in KiB (as ulimit -s counts): the program must not go on, or it
+// may die of SIGSEGV.
+std::size_t reserve_stack();

@@ -1,0 +1,60 @@
+#include "stack_reserve.hpp"
+
+#include <alloca.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/resource.h>
+
+namespace {
+
+// GMP's temporaries of one call tree stay well below this.
+constexpr std::size_t wanted = std::size_t{1} << 20;
+// The frames of the calls below, and what the kernel keeps free.
+constexpr std::size_t slack = std::size_t{32} << 10;
+
+// The top of the main thread's stack, from its mapping; 0 if unknown.
+std::uintptr_t stack_top()
+{
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (maps == nullptr)
+        return 0;
+    std::uintptr_t top = 0;
+    char line[512];
+    while (top == 0 && std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long low = 0;
+        unsigned long high = 0;
+        if (std::strstr(line, "[stack]") != nullptr && std::sscanf(line, "%lx-%lx", &low, &high) == 2)
+            top = high;
+    }
+    std::fclose(maps);
+    return top;
+}
+
+[[gnu::noinline]] void touch(std::size_t bytes)
+{
+    auto* reserve = static_cast<volatile char*>(alloca(bytes));
+    reserve[0] = 0;
+    reserve[bytes - 1] = 0;
+}
+
+} // namespace
+
+std::size_t reserve_stack()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        touch(wanted);
+        return 0;
+    }
+    const volatile char here = 0;
+    const std::uintptr_t top = stack_top();
+    const auto used = top > reinterpret_cast<std::uintptr_t>(&here) ? top - reinterpret_cast<std::uintptr_t>(&here) : 0;
+    const std::size_t needed = used + slack + least_stack_kib * 1024;
+    if (limit.rlim_cur < needed)
+        return (needed + 1023) / 1024;
+    const std::size_t allowed = limit.rlim_cur - used - slack;
+    touch(allowed < wanted ? allowed : wanted);
+    return 0;
+}
