@@ -1,14 +1,16 @@
 #include "thread_pool.hpp"
 
+#include <iterator>
 #include <new>
 #include <system_error>
 
 ThreadPool::ThreadPool(unsigned threads)
 {
+    depths_.assign(threads > 0 ? threads : 1, 0);
     try {
         workers_.reserve(threads > 0 ? threads - 1 : 0);
-        for (unsigned i = 1; i < threads; ++i)
-            workers_.emplace_back([this] { work_until_stopped(); });
+        for (std::size_t i = 0; i + 1 < threads; ++i)
+            workers_.emplace_back([this, i] { work_until_stopped(i); });
     } catch (const std::system_error&) {
         // Fewer threads, not a failure: the system would not start another,
     } catch (const std::bad_alloc&) {
@@ -32,8 +34,36 @@ void ThreadPool::stop()
         worker.join();
 }
 
-void ThreadPool::run(Job& job)
+std::size_t ThreadPool::slot() const
 {
+    const std::thread::id me = std::this_thread::get_id();
+    std::size_t i = 0;
+    while (i < workers_.size() && workers_[i].get_id() != me)
+        ++i;
+    return i;
+}
+
+ThreadPool::Job* ThreadPool::take_own_or_deeper(Job& own)
+{
+    for (auto job = queue_.rbegin(); job != queue_.rend(); ++job) {
+        if (*job == &own || (*job)->depth > own.depth) {
+            Job* taken = *job;
+            queue_.erase(std::next(job).base());
+            return taken;
+        }
+    }
+    return nullptr;
+}
+
+// Called with the lock not held; `slot` is the calling thread's.
+void ThreadPool::run(Job& job, std::size_t slot)
+{
+    unsigned outer = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        outer = depths_[slot];
+        depths_[slot] = job.depth;
+    }
     try {
         (*job.work)();
     } catch (...) {
@@ -41,31 +71,36 @@ void ThreadPool::run(Job& job)
     }
     {
         const std::lock_guard<std::mutex> lock(mutex_);
+        depths_[slot] = outer;
         job.done = true;
     }
     changed_.notify_all();
 }
 
-void ThreadPool::work_until_stopped()
+void ThreadPool::work_until_stopped(std::size_t me)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (queue_.empty())
             return; // stopping, with nothing left
+        // The oldest: the shallowest, and so the most work.
         Job* job = queue_.front();
         queue_.pop_front();
         lock.unlock();
-        run(*job);
+        run(*job, me);
         lock.lock();
     }
 }
 
 void ThreadPool::fork_join(const std::function<void()>& first, const std::function<void()>& second)
 {
-    Job forked{&second, false, nullptr};
+    const std::size_t me = slot();
+    Job forked{&second, 0, false, nullptr};
     {
         const std::lock_guard<std::mutex> lock(mutex_);
+        // `first` runs here one fork deeper too: what it forks is deeper still.
+        forked.depth = ++depths_[me];
         queue_.push_back(&forked);
     }
     // All: one woken waiter may be one whose own fork has just finished, and
@@ -77,19 +112,21 @@ void ThreadPool::fork_join(const std::function<void()>& first, const std::functi
     } catch (...) {
         failure = std::current_exception();
     }
-    // Until the fork is done, take queued work (the fork itself if no one has).
+    // Until the fork is done, take the fork itself if no one has, or queued
+    // work forked deeper than it. Whoever runs the fork waits only for work
+    // deeper still, so every wait ends.
     std::unique_lock<std::mutex> lock(mutex_);
     while (!forked.done) {
-        if (queue_.empty()) {
-            changed_.wait(lock, [&] { return forked.done || !queue_.empty(); });
+        Job* job = take_own_or_deeper(forked);
+        if (job == nullptr) {
+            changed_.wait(lock);
             continue;
         }
-        Job* job = queue_.back();
-        queue_.pop_back();
         lock.unlock();
-        run(*job);
+        run(*job, me);
         lock.lock();
     }
+    --depths_[me];
     lock.unlock();
     if (failure)
         std::rethrow_exception(failure);

@@ -14,6 +14,9 @@
 // every piece costs more than many pieces take. Work is forked and joined;
 // a thread that waits for its fork runs queued work meanwhile, so nested
 // forks never stall, and with no worker at all everything runs in the caller.
+// The work it runs while waiting is its own fork or forked deeper, so that
+// the work nested on one thread's stack is at most as deep as the forks
+// themselves, however the threads are scheduled.
 class ThreadPool {
 public:
     // `threads` counts the caller: threads - 1 workers, fewer if the system
@@ -36,12 +39,19 @@ public:
 private:
     struct Job {
         const std::function<void()>* work;
+        unsigned depth; // forks above it, counting its own
         bool done = false;
         std::exception_ptr failure;
     };
 
-    void run(Job& job);
-    void work_until_stopped();
+    // The calling thread's slot in depths_: a worker's index, or past them
+    // for the thread that made the pool.
+    std::size_t slot() const;
+    // The newest queued job that is `own` or forked deeper than it, taken
+    // off the queue; null if none.
+    Job* take_own_or_deeper(Job& own);
+    void run(Job& job, std::size_t slot);
+    void work_until_stopped(std::size_t slot);
     void stop(); // ends and joins the workers once their queue is empty
 
     std::mutex mutex_;
@@ -49,5 +59,6 @@ private:
     std::deque<Job*> queue_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
+    std::vector<unsigned> depths_; // the depth of the job each thread runs, 0 for none
     Timeline timeline_;
 };

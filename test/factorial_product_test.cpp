@@ -1,9 +1,12 @@
 // The product without its trailing zeros against GMP's n!, on every number
 // of threads that changes how it is shared out.
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "big_integer.hpp"
 #include "factorial_product.hpp"
+#include "factorial_residue.hpp"
 
 namespace {
 
@@ -43,6 +46,26 @@ TEST_P(FactorialWithoutZeros, TimesTenToTheZerosIsTheFactorial)
         mpz_mul(product.get(), product.get(), power.get());
         EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << n << "!, " << threads << " threads";
     }
+}
+
+// The residue the product is checked against, formed by its plain loop,
+// against GMP's n! / 10^zeros reduced by GMP: odd and even n, and n at
+// and beside the pairs the loop takes.
+TEST_P(FactorialWithoutZeros, ResidueIsTheProductsModuloItsPrime)
+{
+    const unsigned long n = GetParam();
+    BigInteger expected;
+    mpz_fac_ui(expected.get(), n);
+    BigInteger power;
+    mpz_ui_pow_ui(power.get(), 10, factorial_trailing_zeros(n));
+    mpz_divexact(expected.get(), expected.get(), power.get());
+    BigInteger prime;
+    mpz_import(prime.get(), 1, 1, sizeof residue_prime, 0, 0, &residue_prime);
+    mpz_mod(expected.get(), expected.get(), prime.get());
+    const std::uint64_t residue = factorial_residue(n, factorial_trailing_zeros(n));
+    BigInteger actual;
+    mpz_import(actual.get(), 1, 1, sizeof residue, 0, 0, &residue);
+    EXPECT_EQ(mpz_cmp(actual.get(), expected.get()), 0) << n << "!";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FactorialWithoutZeros,

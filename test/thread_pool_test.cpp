@@ -1,6 +1,7 @@
 // Forking and joining on the pool: both halves run, whatever the number of
 // threads, nested forks do not stall, and exceptions come back to the caller.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,47 @@ TEST(ThreadPool, NestedForksRunEveryPieceOnAnyNumberOfThreads)
         EXPECT_GE(pool.threads(), 1U);
         EXPECT_LE(pool.threads(), threads);
         EXPECT_EQ(count_leaves(pool, 10), 1024) << threads << " threads";
+    }
+}
+
+// Work nested on one thread's stack is at most as deep as the forks, however
+// the threads are scheduled: a thread that waits takes only work forked below
+// its own. Without that rule a waiting thread took whatever was newest, and
+// nested other threads' subtrees far deeper than the tree.
+struct NestingProbe {
+    std::atomic<int> deepest{0};
+    int fork(ThreadPool& pool, int depth)
+    {
+        thread_local int nested = 0;
+        ++nested;
+        for (int seen = deepest.load(); nested > seen && !deepest.compare_exchange_weak(seen, nested);) {
+        }
+        int leaves = 1;
+        if (depth == 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+        } else {
+            int first = 0;
+            int second = 0;
+            pool.fork_join([&] { first = fork(pool, depth - 1); }, [&] { second = fork(pool, depth - 1); });
+            leaves = first + second;
+        }
+        --nested;
+        return leaves;
+    }
+};
+
+TEST(ThreadPool, WorkNestedOnAThreadIsNoDeeperThanTheForks)
+{
+    constexpr int depth = 12;
+    for (const unsigned threads : {2U, 3U, 8U, 16U}) {
+        ThreadPool pool(threads);
+        for (int round = 0; round < 3; ++round) {
+            NestingProbe probe;
+            ASSERT_EQ(probe.fork(pool, depth), 1 << depth);
+            EXPECT_EQ(probe.deepest.load(), depth + 1) << threads << " threads";
+        }
     }
 }
 
