@@ -6,7 +6,7 @@
 
 #include <sched.h>
 
-#include "cpu_quota.hpp"
+#include "cgroup_limits.hpp"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "factorial_product.hpp"
 #include "factorial_residue.hpp"
 #include "heap_tuning.hpp"
+#include "memory_left.hpp"
 #include "thread_pool.hpp"
 
 namespace {
@@ -23,6 +25,18 @@ namespace {
 // measurements.
 constexpr std::size_t digits_per_thread = 250000;
 constexpr unsigned max_threads = 8;
+
+// The peak memory of a turn, per digit of its result, as measured with
+// some room to spare (doc/performance.md): GMP alone holds the number, its
+// digits and its conversion's scratch; the threads hold more of their
+// products' scratch at once, and each thread adds some.
+constexpr double one_thread_bytes_per_digit = 3.9;
+constexpr double threads_bytes_per_digit = 4.8;
+constexpr double extra_thread_bytes_per_digit = 0.6;
+constexpr std::uint64_t peak_overhead = std::uint64_t{4} << 20;
+// Below this a limit is not worth reading: a group with less left than
+// that would have ended the program already.
+constexpr std::uint64_t smallest_peak_checked = std::uint64_t{1} << 20;
 
 // 100! has 158 digits.
 constexpr std::size_t most_tabled_digits = 158;
@@ -115,9 +129,31 @@ std::string_view small_factorial_decimal(unsigned long n)
 
 std::string factorial_decimal(unsigned long n)
 {
-    // Counting the CPUs reads the cgroup files: only where threads would pay.
-    const bool threads_pay = threads_taken(n, max_threads) >= 2;
-    return factorial_decimal(n, threads_pay ? available_cpus() : 1);
+    // Counting the CPUs and the memory reads the cgroup files: only where
+    // threads would pay, or the memory could matter.
+    unsigned threads = threads_taken(n, max_threads) >= 2 ? available_cpus() : 1;
+    if (estimated_peak_bytes(n, 1) >= smallest_peak_checked)
+        if (const auto left = memory_left())
+            threads = threads_within(n, threads, *left);
+    return factorial_decimal(n, threads);
+}
+
+std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads)
+{
+    if (n <= largest_tabled_factorial)
+        return 0;
+    threads = threads_taken(n, threads);
+    const double per_digit = threads == 1 ? one_thread_bytes_per_digit
+                                          : threads_bytes_per_digit + extra_thread_bytes_per_digit * (threads - 1);
+    return static_cast<std::uint64_t>(per_digit * static_cast<double>(digits_bound(n))) + peak_overhead;
+}
+
+unsigned threads_within(unsigned long n, unsigned threads, std::uint64_t bytes)
+{
+    for (threads = threads_taken(n, threads); threads >= 1; --threads)
+        if (estimated_peak_bytes(n, threads) <= bytes)
+            return threads;
+    throw std::bad_alloc();
 }
 
 unsigned threads_taken(unsigned long n, unsigned threads)

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -137,6 +139,35 @@ TEST(ThreadedFactorial, TheTreeAnswersAndTheFallbackTakesOverFromDoubt)
     ASSERT_TRUE(tree) << n << "!: a digit in doubt";
     EXPECT_EQ(*tree, alone);
     EXPECT_EQ(factorial_decimal(n, 4, 0), alone);
+}
+
+} // namespace
+
+namespace {
+
+// A memory limit takes threads away, one by one, until the turn's estimated
+// peak fits; where not even one thread fits, the turn is refused.
+TEST(MemoryLimit, TakesTheMostThreadsThatFitOrRefuses)
+{
+    const struct {
+        unsigned long n;
+        std::uint64_t bytes;
+        unsigned threads; // 0: refused
+    } cases[] = {
+        {10000000, 1000000000000ULL, 8}, {10000000, 300000000, 1}, {10000000, 200000000, 0},
+        {10000000, 100000000, 0},        {1000000, 30000000, 1},   {1000000, 1000000, 0},
+        {1000000, 40000000, 3},          {1000000, 60000000, 8},   {100, 0, 1}, // tabled: no memory to speak of
+    };
+    for (const auto& c : cases) {
+        if (c.threads == 0) {
+            EXPECT_THROW((void)threads_within(c.n, 8, c.bytes), std::bad_alloc) << c.n << "!, " << c.bytes << " bytes";
+            continue;
+        }
+        EXPECT_EQ(threads_within(c.n, 8, c.bytes), c.threads) << c.n << "!, " << c.bytes << " bytes";
+        EXPECT_LE(estimated_peak_bytes(c.n, c.threads), c.bytes) << c.n << "!, " << c.bytes << " bytes";
+    }
+    for (unsigned threads = 1; threads < 8; ++threads)
+        EXPECT_LT(estimated_peak_bytes(10000000, threads), estimated_peak_bytes(10000000, threads + 1));
 }
 
 } // namespace
