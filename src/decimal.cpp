@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "parallel_multiply.hpp"
+#include "quotient_correction.hpp"
 #include "reciprocal.hpp"
 
 static_assert(GMP_NUMB_BITS == 64, "a chunk of 19 digits is one limb's product with 10^19");
@@ -195,8 +196,11 @@ private:
             const mp_limb_t weight = chunk_weight(plan_.chunks - 1 - first_chunk - k);
             leaf_residue = (leaf_residue + chunk % check_modulus * weight) % check_modulus;
             // After a half's last digit the true fraction is exactly 0, and
-            // an over-approximation below one unit cannot cross it.
-            if (!(last && k + 1 == chunks) && too_close(fraction, n))
+            // an over-approximation below one unit cannot cross it; without a
+            // guard limb the error bound holds no longer, and that chunk is
+            // checked as every other.
+            const bool exact_end = last && k + 1 == chunks && plan_.guard_limbs > 0;
+            if (!exact_end && too_close(fraction, n))
                 return false;
             if (k + 1 < chunks) {
                 ++fraction;
@@ -244,9 +248,6 @@ void fraction_product(mpz_ptr product, mpz_srcptr x, const DecimalScale& scale, 
     parallel_multiply(product, x, scale.reciprocal(), threads, pool);
 }
 
-// The estimate below is at most this far from the quotient.
-constexpr long most_corrections = 4;
-
 // The root divided by 10^k for k = half_width: through 10^k = 5^k * 2^k,
 // the 2^k a shift, and the quotient by 5^k estimated from the top bits with
 // the reciprocal, then made exact from its remainder. The high half's
@@ -290,17 +291,7 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
             [&] { form_remainder(std::max(threads - threads / 2, 1U)); });
     }
     free_limbs(shifted.get());
-    long correction = 0;
-    while (mpz_sgn(remainder.get()) < 0 || mpz_cmp(remainder.get(), five) >= 0) {
-        if (correction == most_corrections || correction == -most_corrections)
-            throw std::logic_error("una estimaci\xC3\xB3n del cociente se aparta m\xC3\xA1s de su cota");
-        const bool under = mpz_sgn(remainder.get()) >= 0;
-        if (under)
-            mpz_sub(remainder.get(), remainder.get(), five);
-        else
-            mpz_add(remainder.get(), remainder.get(), five);
-        correction += under ? 1 : -1;
-    }
+    const long correction = correct_quotient(quotient.get(), remainder.get(), five);
     // The exact quotient's product: the estimate's, plus or minus the reciprocal a few times.
     if (correction > 0)
         mpz_addmul_ui(high_product.get(), scale.reciprocal(), static_cast<unsigned long>(correction));
@@ -308,8 +299,6 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
         mpz_submul_ui(high_product.get(), scale.reciprocal(), static_cast<unsigned long>(-correction));
     mpz_mul_2exp(remainder.get(), remainder.get(), k);
     mpz_add(low, low, remainder.get());
-    if (mpz_sgn(quotient.get()) + correction < 0)
-        throw std::logic_error("una estimaci\xC3\xB3n del cociente se aparta m\xC3\xA1s de su cota");
     return finish_fraction(high_fraction, high_product.get(), scale);
 }
 

@@ -139,6 +139,21 @@ TEST(DecimalDigits, TooFewGuardBitsFallBack)
     }
 }
 
+// The same where each half is a single leaf (up to 9728 digits), whose last
+// chunk is the half's last: without a guard limb it too is in doubt. Once
+// its check was skipped there, and a few of these ended in an internal
+// error instead of GMP's digits.
+TEST(DecimalDigits, WithoutGuardLimbsOneLeafHalvesFallBackToo)
+{
+    Random random;
+    BigInteger x;
+    for (std::size_t digits = 40; digits <= 9728; digits += 35) {
+        random.number(x.get(), digits);
+        EXPECT_FALSE(tree_digits(x.get(), 2, 0)) << digits << " digits";
+        EXPECT_TRUE(same(decimal_digits(x.get(), 2, 0), gmp_digits(x.get()))) << digits << " digits";
+    }
+}
+
 TEST(DecimalDigits, ZeroAndSmallNumbers)
 {
     BigInteger x;
