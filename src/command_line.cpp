@@ -13,8 +13,8 @@ constexpr std::string_view help =
     "n\xC3\xBAmero de la entrada est\xC3\xA1ndar, escribe \"n! = valor\" y pregunta si desea\n"
     "continuar (S/N). Una respuesta que empieza por n o N termina.\n"
     "\n"
-    "Admite n\xC3\xBAmeros de 0 a 10000000; un n\xC3\xBAmero negativo da 1 (el producto\n"
-    "vac\xC3\xADo). Uno mayor que 10000000, o menor que -2147483648 (fuera del\n"
+    "Admite n\xC3\xBAmeros de 0 a " FACTORIAL_MAX_NUMBER_TEXT "; un n\xC3\xBAmero negativo da 1 (el producto\n"
+    "vac\xC3\xADo). Uno mayor que " FACTORIAL_MAX_NUMBER_TEXT ", o menor que -2147483648 (fuera del\n"
     "rango de 32 bits con signo), recibe un aviso en lugar del resultado.\n"
     "Cualquier otro argumento se ignora.\n"
     "\n"
@@ -30,7 +30,7 @@ constexpr std::string_view version = "factorial " FACTORIAL_VERSION "\n";
 
 } // namespace
 
-static_assert(max_number == 10000000 && min_number == -2147483648LL, "the usage text names the limits");
+static_assert(min_number == -2147483648LL, "the usage text names the lower limit");
 
 std::string_view command_line_reply(int argc, const char* const* argv)
 {

@@ -262,7 +262,8 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     mpz_fdiv_q_2exp(shifted.get(), x, k);
     mpz_fdiv_r_2exp(low, x, k);
     free_limbs(x);
-    // Bits of the dividend below 5^k / 4 move the quotient by less than 1/4.
+    // Bits of the dividend below 5^k / 4 move the quotient by less than 1/2:
+    // 5^k is at least 2^(f-1) for its f bits, and they are below 2^(f-2).
     const mpz_srcptr five = scale.half_power();
     const mp_bitcnt_t dropped = bit_count(mpz_sizeinbase(five, 2) - 2);
     BigInteger quotient;

@@ -79,7 +79,8 @@ private:
 // The digits of 0 <= x < 10^scale.plan().width(), no leading zeros (a lone
 // "0" for 0), followed by `zeros` zeros; or nothing when a digit could not
 // be told for certain, which for the factorials in range happens about once
-// in 10^13 and where an exact conversion must take over. x is used up:
+// in 10^15 turns (leaves x 10^-19) and where an exact conversion must take
+// over. x is used up:
 // every number of the tree is freed once its halves hold it.
 std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, ThreadPool& pool,
                                           std::size_t zeros = 0);

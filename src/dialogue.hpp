@@ -7,7 +7,7 @@
 // The range of numbers the dialogue answers with a result: the largest
 // whose factorial it shows, and the smallest signed 32-bit number (a
 // negative number's product is the empty one).
-constexpr std::int64_t max_number = 10000000;
+constexpr std::int64_t max_number = FACTORIAL_MAX_NUMBER; // from CMakeLists.txt
 constexpr std::int64_t min_number = INT32_MIN;
 
 // The whole conversation: title, turns until the answer is n or N or the

@@ -77,7 +77,7 @@ TEST(BinaryCommandLine, HelpAndVersionAnswerInsteadOfTheDialogue)
     } cases[] = {
         {{"--version"}, "factorial " FACTORIAL_VERSION "\n", nullptr, true},
         {{"7", "--version", "--help"}, "factorial " FACTORIAL_VERSION "\n", nullptr, true},
-        {{"--help"}, "Uso: factorial [--help | --version]\n", "de 0 a 10000000", false},
+        {{"--help"}, "Uso: factorial [--help | --version]\n", "de 0 a " FACTORIAL_MAX_NUMBER_TEXT "; ", false},
         {{"--help"}, "Uso: factorial", "menor que -2147483648 (fuera del\nrango de 32 bits con signo)", false},
         {{"x", "--help", "--version"}, "Uso: factorial", "Estado de salida:\n  0 ", false},
     };
