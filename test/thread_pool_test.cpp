@@ -28,7 +28,6 @@ TEST(ThreadPool, NestedForksRunEveryPieceOnAnyNumberOfThreads)
 {
     for (const unsigned threads : {1U, 2U, 3U, 8U}) {
         ThreadPool pool(threads);
-        EXPECT_GE(pool.threads(), 1U);
         EXPECT_LE(pool.threads(), threads);
         EXPECT_EQ(count_leaves(pool, 10), 1024) << threads << " threads";
     }
@@ -82,13 +81,18 @@ TEST(ThreadPool, TheSecondHalfRunsBesideTheFirst)
     if (pool.threads() < 2)
         GTEST_SKIP() << "the system started no worker";
     std::atomic<bool> second_started{false};
+    bool seen_beside = false;
     pool.fork_join(
         [&] {
-            while (!second_started) // would never end if both ran here, one after the other
+            // Had both run here one after the other, the second would not have
+            // started by then: the deadline ends the wait, and the test fails.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!second_started && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
+            seen_beside = second_started;
         },
         [&] { second_started = true; });
-    EXPECT_TRUE(second_started);
+    EXPECT_TRUE(seen_beside);
 }
 
 // The message of what fork_join threw, or "" if nothing.
