@@ -13,8 +13,8 @@ struct Binding {
     const wchar_t* function;
 };
 
-constexpr const wchar_t* up = L"ed-prev-history";
-constexpr const wchar_t* down = L"ed-next-history";
+constexpr const wchar_t* up = history_older_function;
+constexpr const wchar_t* down = history_newer_function;
 constexpr const wchar_t* left = L"ed-prev-char";
 constexpr const wchar_t* right = L"ed-next-char";
 constexpr const wchar_t* home = L"ed-move-to-beg";
@@ -23,6 +23,7 @@ constexpr const wchar_t* word_left = L"ed-prev-word";
 constexpr const wchar_t* word_right = L"em-next-word";
 constexpr const wchar_t* ignore = L"ed-ignore";
 constexpr const wchar_t* skip_sequence = L"factorial-skip-sequence";
+constexpr const wchar_t* skip_mouse_report = L"factorial-skip-mouse-report";
 
 // What common terminals send, in their normal and application modes: xterm
 // and its kin (modifiers as a parameter: 2 Shift, 3 Alt, 5 Ctrl), the Linux
@@ -69,14 +70,17 @@ constexpr Binding bindings[] = {
     {L"\033\177", L"ed-delete-prev-word"},
     // The Linux console's F1 to F5 (ESC [ [ A to E): its "[" would end the sequence.
     {L"\033[[A", ignore},
+    // An X10 mouse report: three bytes of button and place follow.
+    {L"\033[M", skip_mouse_report},
 };
 
-// The sequences completed here: CSI and SS3, also after the ESC that Alt adds.
-struct Introducer {
-    std::wstring_view keys;
-    bool single_shift; // one byte after it ends the sequence
-};
-constexpr Introducer introducers[] = {{L"\033[", false}, {L"\033\033[", false}, {L"\033O", true}, {L"\033\033O", true}};
+// The sequences completed here: CSI and SS3, also after the ESC that Alt
+// adds. SS3 is one final byte, or with modifiers (ESC O 5 P, ESC O 1 ; 5 P)
+// parameter bytes before it, as CSI.
+constexpr std::wstring_view introducers[] = {L"\033[", L"\033\033[", L"\033O", L"\033\033O"};
+
+// After Esc or Alt, what emacs keys take for a repeat count: typed instead.
+constexpr std::wstring_view typed_after_escape = L"0123456789-+";
 
 bool is_final_byte(wint_t c) { return c >= 0x40 && c <= 0x7e; }
 bool is_parameter_or_intermediate_byte(wint_t c) { return c >= 0x20 && c <= 0x3f; }
@@ -97,6 +101,14 @@ unsigned char skip_rest_of_sequence(EditLine* editor, wint_t /*key*/)
             el_wpush(editor, key);
             break;
         }
+    }
+    return CC_NORM;
+}
+
+unsigned char skip_rest_of_mouse_report(EditLine* editor, wint_t /*key*/)
+{
+    wchar_t c = 0;
+    for (int left_to_read = 3; left_to_read > 0 && el_wgetc(editor, &c) == 1; --left_to_read) {
     }
     return CC_NORM;
 }
@@ -144,13 +156,13 @@ bool continues_a_binding(std::wstring_view keys)
 
 // Every byte that can follow `prefix` inside a sequence and that no binding
 // continues gets a binding of its own that consumes the rest and does nothing.
-void complete(EditLine* editor, const std::wstring& prefix, bool single_shift)
+void complete(EditLine* editor, const std::wstring& prefix)
 {
     for (wint_t c = 0x20; c <= 0x7e; ++c) {
         const std::wstring keys = prefix + static_cast<wchar_t>(c);
         if (continues_a_binding(keys))
             continue;
-        bind(editor, keys, single_shift || is_final_byte(c) ? ignore : skip_sequence);
+        bind(editor, keys, is_final_byte(c) ? ignore : skip_sequence);
     }
 }
 
@@ -159,13 +171,13 @@ void complete_sequences(EditLine* editor)
 {
     std::set<std::wstring> completed;
     for (const Binding& binding : bindings) {
-        for (const Introducer& introducer : introducers) {
-            if (binding.keys.substr(0, introducer.keys.size()) != introducer.keys)
+        for (const std::wstring_view introducer : introducers) {
+            if (binding.keys.substr(0, introducer.size()) != introducer)
                 continue;
-            for (std::size_t size = introducer.keys.size(); size < binding.keys.size(); ++size) {
+            for (std::size_t size = introducer.size(); size < binding.keys.size(); ++size) {
                 const std::wstring prefix(binding.keys.substr(0, size));
                 if (completed.insert(prefix).second)
-                    complete(editor, prefix, introducer.single_shift);
+                    complete(editor, prefix);
             }
         }
     }
@@ -179,7 +191,16 @@ void bind_keys(EditLine* editor)
     // would keep (and never free) a wide copy of narrow ones.
     el_wset(editor, EL_ADDFN, L"factorial-end-or-delete", L"end the input, or delete a character", &end_or_delete);
     el_wset(editor, EL_BIND, L"^D", L"factorial-end-or-delete", nullptr);
+    el_wset(editor, EL_BIND, L"^P", up, nullptr);
+    el_wset(editor, EL_BIND, L"^N", down, nullptr);
+    // libedit's own searches prompt in English ("bck?").
+    el_wset(editor, EL_BIND, L"^R", search_older_function, nullptr);
+    el_wset(editor, EL_BIND, L"^S", search_newer_function, nullptr);
     el_wset(editor, EL_ADDFN, skip_sequence, L"skip the rest of a terminal's key sequence", &skip_rest_of_sequence);
+    el_wset(editor, EL_ADDFN, skip_mouse_report, L"skip the rest of a mouse report", &skip_rest_of_mouse_report);
+    // ed-insert types the last character of what it is bound to.
+    for (const wchar_t c : typed_after_escape)
+        bind(editor, std::wstring{L'\033', c}, L"ed-insert");
     for (const Binding& binding : bindings)
         bind(editor, binding.keys, binding.function);
     complete_sequences(editor);

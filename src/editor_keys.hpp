@@ -2,6 +2,14 @@
 
 #include <histedit.h>
 
+// The functions Up and Down, and Ctrl-R and Ctrl-S, are bound to: the
+// caller adds them (EL_ADDFN) before bind_keys. Older and newer lines of
+// the history, all of them or those that begin with what was typed.
+constexpr const wchar_t* history_older_function = L"factorial-history-older";
+constexpr const wchar_t* history_newer_function = L"factorial-history-newer";
+constexpr const wchar_t* search_older_function = L"factorial-search-older";
+constexpr const wchar_t* search_newer_function = L"factorial-search-newer";
+
 // Binds, in `editor`'s current key map, Ctrl-D as in the terminal's own
 // line mode (the end of the input on an empty line, otherwise Delete), and
 // the keys that terminals send as escape sequences, whatever TERM says: Home and End in all their

@@ -98,6 +98,10 @@ LineEditor::LineEditor(Sink& terminal) : terminal_(terminal)
     el_set(editor, EL_PROMPT, &LineEditor::prompt_of);
     el_set(editor, EL_EDITOR, "emacs");
     el_wset(editor, EL_GETCFN, &LineEditor::read_character);
+    el_wset(editor, EL_ADDFN, history_older_function, L"the line before in this question's history", &history_older);
+    el_wset(editor, EL_ADDFN, history_newer_function, L"the line after in this question's history", &history_newer);
+    el_wset(editor, EL_ADDFN, search_older_function, L"the line before that begins as this one", &search_older);
+    el_wset(editor, EL_ADDFN, search_newer_function, L"the line after that begins as this one", &search_newer);
     bind_keys(editor);
     // libedit's handlers put the terminal back before Ctrl-C, SIGTERM or
     // SIGHUP end the program, and redraw the line after Ctrl-Z and fg.
@@ -166,8 +170,10 @@ bool LineEditor::next_line(Question question)
 {
     if (ended_)
         return false;
-    History* history = histories_[question == Question::number ? 0 : 1].get();
-    el_set(editor_.get(), EL_HIST, ::history, history);
+    history_ = histories_[question == Question::number ? 0 : 1].get();
+    el_set(editor_.get(), EL_HIST, ::history, history_); // for the keys a ~/.editrc binds
+    history_step_ = 0;
+    typed_before_history_.clear();
     rest_of_long_line_ = std::string(); // a long one's memory goes back
     edited_ = {};
     served_ = 0;
@@ -189,6 +195,71 @@ bool LineEditor::next_line(Question question)
     line_size_ = edited_.size() + rest_of_long_line_.size() + 1;
     remember(question == Question::number ? 0 : 1);
     return true;
+}
+
+// The history's lines are counted from the newest, 1 and up.
+unsigned char LineEditor::step_history(bool older, bool by_prefix)
+{
+    const LineInfo* line = el_line(editor_.get());
+    const std::string typed = history_step_ == 0 ? std::string(line->buffer, line->lastchar) : typed_before_history_;
+    const std::string_view prefix = by_prefix ? std::string_view(typed) : std::string_view();
+    HistEvent event;
+    int step = 0;
+    int found = 0;
+    for (int ok = ::history(history_, &event, H_FIRST); ok == 0; ok = ::history(history_, &event, H_NEXT)) {
+        ++step;
+        if (std::string_view(event.str).substr(0, prefix.size()) != prefix)
+            continue;
+        if (older && step > history_step_) {
+            found = step;
+            break;
+        }
+        if (!older && step < history_step_)
+            found = step; // the last one before history_step_ is the nearest
+    }
+    if (found == 0 && (older || history_step_ == 0))
+        return CC_NORM; // nothing there: the line stays as it is
+    if (history_step_ == 0)
+        typed_before_history_ = typed;
+    history_step_ = found;
+    if (found == 0) {
+        replace_line(typed_before_history_);
+        return CC_REFRESH;
+    }
+    ::history(history_, &event, H_FIRST);
+    for (int i = 1; i < found; ++i)
+        ::history(history_, &event, H_NEXT);
+    replace_line(event.str);
+    return CC_REFRESH;
+}
+
+void LineEditor::replace_line(const std::string& text)
+{
+    EditLine* editor = editor_.get();
+    const LineInfoW* line = el_wline(editor);
+    el_cursor(editor, static_cast<int>(line->lastchar - line->cursor));
+    el_wdeletestr(editor, static_cast<int>(line->lastchar - line->buffer));
+    (void)el_insertstr(editor, text.c_str());
+}
+
+unsigned char LineEditor::history_older(EditLine* editor, wint_t /*key*/)
+{
+    return editor_of(editor).step_history(true, false);
+}
+
+unsigned char LineEditor::history_newer(EditLine* editor, wint_t /*key*/)
+{
+    return editor_of(editor).step_history(false, false);
+}
+
+unsigned char LineEditor::search_older(EditLine* editor, wint_t /*key*/)
+{
+    return editor_of(editor).step_history(true, true);
+}
+
+unsigned char LineEditor::search_newer(EditLine* editor, wint_t /*key*/)
+{
+    return editor_of(editor).step_history(false, true);
 }
 
 void LineEditor::remember(std::size_t history)

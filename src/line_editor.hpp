@@ -38,6 +38,15 @@ private:
     };
 
     bool next_line(Question question);
+    // Up and Down (and Ctrl-R and Ctrl-S, among the lines that begin with
+    // what was typed): libedit's own keep the line typed before Up from an
+    // earlier line, and Down with nothing newer brought that back.
+    unsigned char step_history(bool older, bool by_prefix);
+    void replace_line(const std::string& text);
+    static unsigned char history_older(EditLine* editor, wint_t key);
+    static unsigned char history_newer(EditLine* editor, wint_t key);
+    static unsigned char search_older(EditLine* editor, wint_t key);
+    static unsigned char search_newer(EditLine* editor, wint_t key);
     void remember(std::size_t history);
     int next_character(wchar_t& character);
     int take_rest_of_long_line(wchar_t& character);
@@ -50,6 +59,11 @@ private:
     // The numbers' history, then the answers'; the editor that uses them goes first.
     std::array<std::unique_ptr<History, HistoryEnd>, 2> histories_;
     std::unique_ptr<EditLine, EditLineEnd> editor_;
+    // The history of this line's question; how many lines back the line
+    // shows (0: the line being typed), and that line as it was.
+    History* history_ = nullptr;
+    int history_step_ = 0;
+    std::string typed_before_history_;
     std::string prompt_;
     // The line being served: libedit's part, then what came past its end.
     std::string_view edited_;

@@ -91,6 +91,30 @@ tm send-keys -t t n Enter
 wait_for "^${message_farewell}\$"
 check_ended "history per question" 0
 
+# Down with nothing newer leaves the line as typed: libedit's own Down
+# brought back the line typed before an Up of an earlier line (7), even at
+# the other question. Ctrl-R recalls the newest line that begins as the one
+# typed, with no prompt of its own, and Down goes back.
+run
+tm send-keys -t t 7 Up Enter
+wait_for '^7! = 5040$'
+tm send-keys -t t s Enter 12 Down Enter
+wait_for '^12! = 479001600$'
+tm send-keys -t t n Down Ctrl-n Enter
+wait_for "^${message_farewell}\$"
+check_ended "Down on the newest line" 0
+run
+tm send-keys -t t 125 Enter s Enter 17 Enter s Enter 130 Enter s Enter 1 C-r C-r C-r Enter
+wait_for "$question"
+[ "$(count '^125! = ')" = 2 ] || fail "1 and Ctrl-R three times did not bring back 125, past 130 and 17"
+tm send-keys -t t s Enter 1 C-r Down Enter
+wait_for '^1! = 1$'
+[ "$(count '^130! = ')" = 1 ] || fail "Ctrl-R then Down did not come back to the 1 typed"
+[ "$(count 'bck')" = 0 ] || fail "Ctrl-R showed libedit's English prompt"
+tm send-keys -t t n Enter
+wait_for "^${message_farewell}\$"
+check_ended "Ctrl-R" 0
+
 # Bad input: a pasted line of a million digits (in bounded memory, into no
 # history), a byte that is no UTF-8 (libedit drops it, as it drops any) and
 # a control character typed literally with Ctrl-V (it stays, and ends the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every key a terminal sends, as raw bytes, on the TERM values of common
 # terminals: each does its usual job in the line or nothing, and never puts
-# text into the number. Each row types 12, the key, then 3, and Enter; the
+# text into the number, nor takes a digit typed for a repeat count. Each row types 12, the key, then 3, and Enter; the
 # screen must show the line the key should leave, and that number's result.
 # Usage: terminal_keys_test.sh path/to/factorial
 set -euo pipefail
@@ -14,6 +14,7 @@ export HOME="$work/home" # no ~/.editrc of this machine's
 
 # name, the bytes between "12" and "3", the line that must be left.
 keys=(
+    "Ctrl-R with no history|"$'\x12'"|123"
     "Home (CSI H)|"$'\e[H'"|312"
     "Home (SS3 H)|"$'\eOH'"|312"
     "Home (CSI 1 ~)|"$'\e[1~'"|312"
@@ -49,6 +50,15 @@ keys=(
     "Ctrl-Up|"$'\e[1;5A'"|123"
     "Ctrl-Home|"$'\e[1;5H'"|123"
     "Keypad 5|"$'\e[E'"|123"
+    "Down on the newest line|"$'\e[B'"|123"
+    "Ctrl-N on the newest line|"$'\x0e'"|123"
+    "Shift-F1 (SS3 2 P)|"$'\eO2P'"|123"
+    "Ctrl-F1 (SS3 5 P)|"$'\eO5P'"|123"
+    "Ctrl-F1 (SS3 1;5 P)|"$'\eO1;5P'"|123"
+    "Ctrl-Alt-F1 (ESC SS3 5 P)|"$'\e\eO5P'"|123"
+    "Esc, then a digit|"$'\e4'"|1243"
+    "Esc, then 0|"$'\e0'"|1203"
+    "X10 mouse report|"$'\e[M !!'"|123"
 )
 terms=(xterm-256color screen tmux-256color linux vt220 rxvt-unicode-256color)
 
