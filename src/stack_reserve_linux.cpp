@@ -3,6 +3,7 @@
 #include <alloca.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/resource.h>
@@ -22,18 +23,20 @@ std::uintptr_t stack_top()
         return 0;
     std::uintptr_t top = 0;
     char line[512];
+    // Each line begins LOW-HIGH, in hexadecimal.
     while (top == 0 && std::fgets(line, sizeof line, maps) != nullptr) {
-        unsigned long low = 0;
-        unsigned long high = 0;
-        if (std::strstr(line, "[stack]") != nullptr && std::sscanf(line, "%lx-%lx", &low, &high) == 2)
-            top = high;
+        const char* dash = std::strchr(line, '-');
+        if (std::strstr(line, "[stack]") != nullptr && dash != nullptr)
+            top = std::strtoull(dash + 1, nullptr, 16);
     }
-    std::fclose(maps);
+    (void)std::fclose(maps);
     return top;
 }
 
+// The size is known only at run time, and the stack is what is to grow.
 [[gnu::noinline]] void touch(std::size_t bytes)
 {
+    // cppcheck-suppress allocaCalled
     auto* reserve = static_cast<volatile char*>(alloca(bytes));
     reserve[0] = 0;
     reserve[bytes - 1] = 0;

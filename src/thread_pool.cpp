@@ -1,5 +1,6 @@
 #include "thread_pool.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 #include <system_error>
@@ -45,14 +46,13 @@ std::size_t ThreadPool::slot() const
 
 ThreadPool::Job* ThreadPool::take_own_or_deeper(Job& own)
 {
-    for (auto job = queue_.rbegin(); job != queue_.rend(); ++job) {
-        if (*job == &own || (*job)->depth > own.depth) {
-            Job* taken = *job;
-            queue_.erase(std::next(job).base());
-            return taken;
-        }
-    }
-    return nullptr;
+    const auto job = std::find_if(queue_.rbegin(), queue_.rend(),
+                                  [&own](const Job* queued) { return queued == &own || queued->depth > own.depth; });
+    if (job == queue_.rend())
+        return nullptr;
+    Job* taken = *job;
+    queue_.erase(std::next(job).base());
+    return taken;
 }
 
 // Called with the lock not held; `slot` is the calling thread's.

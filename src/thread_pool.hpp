@@ -46,12 +46,12 @@ private:
 
     // The calling thread's slot in depths_: a worker's index, or past them
     // for the thread that made the pool.
-    std::size_t slot() const;
+    [[nodiscard]] std::size_t slot() const;
     // The newest queued job that is `own` or forked deeper than it, taken
     // off the queue; null if none.
     Job* take_own_or_deeper(Job& own);
     void run(Job& job, std::size_t slot);
-    void work_until_stopped(std::size_t slot);
+    void work_until_stopped(std::size_t me);
     void stop(); // ends and joins the workers once their queue is empty
 
     std::mutex mutex_;

@@ -123,6 +123,7 @@ TEST(BinaryInternalError, AWrongResultEndsWithStatusOneAndTheReason)
         {"digits", "las cifras no coinciden con el n\xC3\xBAmero"},
         {"product", "el producto no coincide con n!"},
     };
+    const std::string before = title + prompt + expected::result("5", "120") + question + prompt;
     for (const auto& c : cases) {
         ChildOptions options;
         options.environment = {std::string("LD_PRELOAD=") + FACTORIAL_WRONG_ARITHMETIC_SHIM,
@@ -131,8 +132,11 @@ TEST(BinaryInternalError, AWrongResultEndsWithStatusOneAndTheReason)
         ASSERT_TRUE(child.communicate("5\ns\n200000\ns\n7\nn\n", 60s)) << c.wrong_at;
         EXPECT_EQ(child.wait(), 1) << c.wrong_at;
         EXPECT_EQ(child.signal(), 0) << c.wrong_at;
-        EXPECT_EQ(child.output(), title + prompt + expected::result("5", "120") + question + prompt) << c.wrong_at;
-        EXPECT_EQ(child.error_output(), std::string("factorial: error interno: ") + c.reason + "\n") << c.wrong_at;
+        EXPECT_EQ(child.output(), before) << c.wrong_at;
+        std::string line = "factorial: error interno: ";
+        line += c.reason;
+        line += '\n';
+        EXPECT_EQ(child.error_output(), line) << c.wrong_at;
     }
 }
 
@@ -257,7 +261,8 @@ TEST(BinaryMemory, RunningOutEndsCleanlyAfterTheEarlierResults)
 // not, one line says so before anything else, never a SIGSEGV.
 TEST(BinaryStack, ASmallStackLimitGivesExactTurnsOrOneLine)
 {
-    const std::string large = factorial_decimal(1000000);
+    const std::string whole = title + prompt + expected::result("5", "120") + question + prompt +
+                              expected::result("1000000", factorial_decimal(1000000)) + question + farewell;
     const struct {
         int limit_kib;
         bool runs;
@@ -267,8 +272,8 @@ TEST(BinaryStack, ASmallStackLimitGivesExactTurnsOrOneLine)
             const std::string name = "ulimit -s " + std::to_string(c.limit_kib) + ", " + std::to_string(cpus) + " CPUs";
             std::vector<std::string> command = {"/bin/sh", "-c",
                                                 "ulimit -s " + std::to_string(c.limit_kib) + " && exec \"$@\"", "sh"};
-            for (const std::string& word : factorial_command())
-                command.push_back(word);
+            const std::vector<std::string> program = factorial_command();
+            command.insert(command.end(), program.begin(), program.end());
             ChildProcess child(command);
             if (c.runs) {
                 ASSERT_TRUE(child.read_until(title + prompt, 30s)) << name;
@@ -279,10 +284,7 @@ TEST(BinaryStack, ASmallStackLimitGivesExactTurnsOrOneLine)
             EXPECT_EQ(child.signal(), 0) << name;
             if (c.runs) {
                 EXPECT_EQ(child.wait(), 0) << name;
-                EXPECT_TRUE(matches_transcript(child.output(),
-                                               title + prompt + expected::result("5", "120") + question + prompt +
-                                                   expected::result("1000000", large) + question + farewell))
-                    << name;
+                EXPECT_TRUE(matches_transcript(child.output(), whole)) << name;
                 EXPECT_EQ(child.error_output(), "") << name;
             } else {
                 EXPECT_EQ(child.wait(), 1) << name;

@@ -42,7 +42,9 @@ reference() { input "$1" | taskset -c 0 "$binary" | md5sum | cut -d' ' -f1; }
 check() {
     local n=$1 mb=$2 expected=$3 got status
     echo $((mb * 1000000)) >"$group/$limit_file"
-    # Only the program in the group: the output is counted outside it.
+    # Only the program in the group: the output is counted outside it. The
+    # inner shell expands its own $$ and arguments.
+    # shellcheck disable=SC2016
     got=$({
         input "$n" | timeout 600 sh -c 'echo $$ >"$1/cgroup.procs" && exec "$2"' sh "$group" "$binary" \
             2>"$work/errors"
