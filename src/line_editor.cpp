@@ -362,17 +362,25 @@ int LineEditor::next_byte()
 // message after it, would land on the digits typed; after fg, the shell has
 // written below the line. So the terminal is put back in libedit's mode (a
 // second Ctrl-Z in one line stops the program without libedit's handler),
-// and the prompt and the line are drawn afresh below, what is under them
+// and the prompt and the line are drawn afresh: on their own row, cleared
+// first, where they fit on one (no rewrap moved them, and a copy of the
+// row at every signal would pile up); else below, what is under them
 // cleared first.
 void LineEditor::redraw_after_signal()
 {
     EditLine* editor = editor_.get();
     el_set(editor, EL_PREP_TERM, 1);
     el_resize(editor);
-    const char* clear_below = nullptr;
-    el_get(editor, EL_GETTC, "cd", &clear_below);
-    const std::string fresh_rows = "\r\n" + without_padding(clear_below == nullptr ? "" : clear_below);
-    terminal_.write(fresh_rows.data(), fresh_rows.size());
+    int columns = 0;
+    el_get(editor, EL_GETTC, "co", &columns);
+    const LineInfoW* line = el_wline(editor);
+    const auto prompt_width = static_cast<std::ptrdiff_t>(std::count_if(
+        prompt_.begin(), prompt_.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const bool one_row = prompt_width + (line->lastchar - line->buffer) < columns;
+    const char* clear = nullptr;
+    el_get(editor, EL_GETTC, one_row ? "ce" : "cd", &clear);
+    const std::string fresh = (one_row ? "\r" : "\r\n") + without_padding(clear == nullptr ? "" : clear);
+    terminal_.write(fresh.data(), fresh.size());
     el_set(editor, EL_REFRESH);
 }
 

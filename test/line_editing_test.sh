@@ -170,6 +170,24 @@ for widths in "40 70" "70 30"; do
     check_ended "resize from $before to $after columns" 0
 done
 
+# Small resizes where the line fits one row: it is drawn again in place,
+# never copied onto the rows below (ten resizes left five copies).
+run 80
+tm send-keys -t t -l 123
+wait_for '123$'
+for width in 81 82 81 80 79 80 81 82 81 80; do
+    tm resize-window -t t -x "$width"
+    sleep 0.1
+done
+tm send-keys -t t -l 4
+wait_for '1234$'
+[ "$(count "^$message_prompt")" = 1 ] || fail "ten resizes left $(count "^$message_prompt") prompt rows"
+tm send-keys -t t Enter
+wait_for "$question"
+tm send-keys -t t n Enter
+wait_for "^${message_farewell}\$"
+check_ended "ten small resizes" 0
+
 # An unknown terminal type: the terminal's own line mode, with no word from
 # libedit (it would say, in English, that it uses dumb settings), and the
 # screen not cleared, since nothing says how.
