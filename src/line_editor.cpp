@@ -83,13 +83,6 @@ std::string without_padding(std::string_view capability)
 
 LineEditor::LineEditor(Sink& terminal) : terminal_(terminal)
 {
-    for (auto& history : histories_) {
-        history.reset(history_init());
-        if (history == nullptr)
-            throw std::bad_alloc();
-        HistEvent event;
-        ::history(history.get(), &event, H_SETSIZE, history_size);
-    }
     editor_.reset(el_init("factorial", stdin, stdout, stderr));
     if (editor_ == nullptr)
         throw std::bad_alloc();
@@ -170,7 +163,7 @@ bool LineEditor::next_line(Question question)
 {
     if (ended_)
         return false;
-    history_ = histories_[question == Question::number ? 0 : 1].get();
+    history_ = history_of(question);
     el_set(editor_.get(), EL_HIST, ::history, history_); // for the keys a ~/.editrc binds
     history_step_ = 0;
     typed_before_history_.clear();
@@ -193,7 +186,7 @@ bool LineEditor::next_line(Question question)
     if (edited_.back() == '\n')
         edited_.remove_suffix(1);
     line_size_ = edited_.size() + rest_of_long_line_.size() + 1;
-    remember(question == Question::number ? 0 : 1);
+    remember();
     return true;
 }
 
@@ -262,13 +255,26 @@ unsigned char LineEditor::search_newer(EditLine* editor, wint_t /*key*/)
     return editor_of(editor).step_history(false, true);
 }
 
-void LineEditor::remember(std::size_t history)
+History* LineEditor::history_of(Question question)
+{
+    auto& history = histories_[question];
+    if (history == nullptr) {
+        history.reset(history_init());
+        if (history == nullptr)
+            throw std::bad_alloc();
+        HistEvent event;
+        ::history(history.get(), &event, H_SETSIZE, history_size);
+    }
+    return history.get();
+}
+
+void LineEditor::remember()
 {
     if (edited_.empty() || edited_.size() + rest_of_long_line_.size() > max_remembered)
         return; // an empty line, or a paste
     const std::string typed(edited_);
     HistEvent event;
-    ::history(histories_[history].get(), &event, H_ENTER, typed.c_str());
+    ::history(history_, &event, H_ENTER, typed.c_str());
 }
 
 // libedit's reading function, given bytes from next_byte: UTF-8 decoded,

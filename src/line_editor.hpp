@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstddef>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,8 +14,8 @@
 #include "stream.hpp"
 
 // The user's lines at a terminal, read through libedit: the line can be
-// edited, and earlier lines come back with Up and Down, one history for the
-// numbers and one for the answers. The dialogue still sees bytes, each line
+// edited, and earlier lines come back with Up and Down, one history for
+// each question. The dialogue still sees bytes, each line
 // as typed with its line end, and writes as before: the unfinished last
 // line of its output (the prompt) is held back and handed to libedit, which
 // shows it and redraws it as the line is edited. No history is written
@@ -47,7 +48,8 @@ private:
     static unsigned char history_newer(EditLine* editor, wint_t key);
     static unsigned char search_older(EditLine* editor, wint_t key);
     static unsigned char search_newer(EditLine* editor, wint_t key);
-    void remember(std::size_t history);
+    History* history_of(Question question);
+    void remember();
     int next_character(wchar_t& character);
     int take_rest_of_long_line(wchar_t& character);
     int next_byte();
@@ -56,8 +58,9 @@ private:
     static char* prompt_of(EditLine* editor);
 
     Sink& terminal_;
-    // The numbers' history, then the answers'; the editor that uses them goes first.
-    std::array<std::unique_ptr<History, HistoryEnd>, 2> histories_;
+    // One history per question, made when it is first asked; the editor
+    // that uses them goes first.
+    std::map<Question, std::unique_ptr<History, HistoryEnd>> histories_;
     std::unique_ptr<EditLine, EditLineEnd> editor_;
     // The history of this line's question; how many lines back the line
     // shows (0: the line being typed), and that line as it was.
