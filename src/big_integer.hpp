@@ -15,3 +15,12 @@ public:
 private:
     mpz_t value_;
 };
+
+// Frees x's limbs at once, leaving 0: a number is let go as soon as what
+// it was needed for holds it, so that a whole tree of them is never live
+// at once.
+inline void free_limbs(mpz_ptr x)
+{
+    BigInteger empty;
+    mpz_swap(x, empty.get());
+}

@@ -53,14 +53,6 @@ std::size_t five_bits_bound(std::size_t digits)
 // holds every count here (10000000! has fewer than 2^28 bits).
 mp_bitcnt_t bit_count(std::size_t bits) { return static_cast<mp_bitcnt_t>(bits); }
 
-// Frees x's limbs at once, leaving 0: a number is let go as soon as its
-// halves hold it, so that the whole tree is never live at once.
-void free_limbs(mpz_ptr x)
-{
-    BigInteger empty;
-    mpz_swap(x, empty.get());
-}
-
 // x = (x >> shift) + add, mod 2^bits: a fraction cut to fewer bits and
 // rounded up, a carry out of the top wrapping round as fractions do.
 void cut_up(mpz_ptr x, mpz_srcptr from, mp_bitcnt_t shift, unsigned long add, mp_bitcnt_t bits)
@@ -138,8 +130,7 @@ public:
         // Forked even on a share of one thread: a thread whose own part is
         // done takes the other's queued half, so that uneven parts (the
         // low half forms its fraction first) even out.
-        pool_.fork_join([&] { convert_high(std::max(threads / 2, 1U)); },
-                        [&] { convert_low(std::max(threads - threads / 2, 1U)); });
+        pool_.fork_join([&] { convert_high(first_share(threads)); }, [&] { convert_low(second_share(threads)); });
         return high_sure && low_sure;
     }
 
@@ -287,9 +278,8 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
         fraction_product(high_product.get(), quotient.get(), scale, threads, pool);
         form_remainder(threads);
     } else {
-        pool.fork_join(
-            [&] { fraction_product(high_product.get(), quotient.get(), scale, std::max(threads / 2, 1U), pool); },
-            [&] { form_remainder(std::max(threads - threads / 2, 1U)); });
+        pool.fork_join([&] { fraction_product(high_product.get(), quotient.get(), scale, first_share(threads), pool); },
+                       [&] { form_remainder(second_share(threads)); });
     }
     free_limbs(shifted.get());
     const long correction = correct_quotient(quotient.get(), remainder.get(), five);
@@ -397,10 +387,10 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
     pool.fork_join(
         [&] {
             high_sure =
-                converter.convert(high_fraction.get(), half, plan.levels - 1, bits, 0, true, std::max(threads / 2, 1U));
+                converter.convert(high_fraction.get(), half, plan.levels - 1, bits, 0, true, first_share(threads));
         },
         [&] {
-            const unsigned share = std::max(threads - threads / 2, 1U);
+            const unsigned share = second_share(threads);
             if (!low_first)
                 form_low_fraction(share);
             low_sure =

@@ -79,7 +79,7 @@ void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, 
     const auto low_half = [&](unsigned share) { multiply_limbs(low.get(), limbs, half, share, pool); };
     const auto high_half = [&](unsigned share) { multiply_limbs(high.get(), limbs + half, count - half, share, pool); };
     if (threads >= 2) {
-        pool.fork_join([&] { low_half(threads / 2); }, [&] { high_half(threads - threads / 2); });
+        pool.fork_join([&] { low_half(first_share(threads)); }, [&] { high_half(second_share(threads)); });
     } else {
         low_half(1);
         high_half(1);
@@ -119,8 +119,8 @@ void multiply_each(std::vector<BigInteger>& products, const std::vector<std::vec
     }
     // The lowest bit holds every prime above n / 2: it takes half the threads.
     const std::size_t middle = begin == 0 ? 1 : begin + (end - begin) / 2;
-    pool.fork_join([&] { multiply_each(products, bits, begin, middle, threads / 2, pool); },
-                   [&] { multiply_each(products, bits, middle, end, threads - threads / 2, pool); });
+    pool.fork_join([&] { multiply_each(products, bits, begin, middle, first_share(threads), pool); },
+                   [&] { multiply_each(products, bits, middle, end, second_share(threads), pool); });
 }
 
 } // namespace
@@ -140,8 +140,7 @@ void factorial_without_zeros(mpz_ptr result, unsigned long n, ThreadPool& pool)
     for (std::size_t j = bits.size(); j-- > 0;) {
         parallel_multiply(square.get(), result, result, threads, pool);
         parallel_multiply(result, square.get(), products[j].get(), threads, pool);
-        BigInteger used; // Q_j is freed once multiplied in
-        mpz_swap(products[j].get(), used.get());
+        free_limbs(products[j].get()); // Q_j, once multiplied in
     }
     const unsigned long twos = exponent_in_factorial(n, 2) - factorial_trailing_zeros(n);
     mpz_mul_2exp(result, result, twos);

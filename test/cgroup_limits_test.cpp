@@ -171,6 +171,19 @@ TEST_F(CgroupTree, AGroupAtTheRootIsReadThere)
     EXPECT_EQ(limit(), 2U);
 }
 
+// A line of /proc/self/cgroup that is not one (no colons, one colon) is
+// passed over; the good lines around it still count.
+TEST_F(CgroupTree, AMalformedLineAmongGoodOnesIsPassedOver)
+{
+    write("proc/self/cgroup", "4:cpu:/app\nrubbish\n7:memory\n0::/app\n");
+    write("sys/fs/cgroup/cpu/app/cpu.cfs_quota_us", "300000\n");
+    write("sys/fs/cgroup/cpu/app/cpu.cfs_period_us", "100000\n");
+    write("sys/fs/cgroup/app/memory.max", "50000000\n");
+    write("sys/fs/cgroup/app/memory.current", "20000000\n");
+    EXPECT_EQ(limit(), 3U);
+    EXPECT_EQ(memory(), 30000000U);
+}
+
 TEST_F(CgroupTree, NoMemoryLimitWhereTheFilesSayNoneOrAreMissing)
 {
     EXPECT_EQ(memory(), std::nullopt) << "no /proc/self/cgroup";

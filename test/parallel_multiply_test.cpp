@@ -19,13 +19,18 @@ TEST(ParallelMultiply, MatchesOneMultiplication)
     const struct {
         std::size_t a_digits;
         std::size_t b_digits;
-    } shapes[] = {{1, 1}, {300, 5}, {20000, 20000}, {100000, 99000}, {200000, 3000}, {7, 150000}};
+    } shapes[] = {
+        {1, 1},         {300, 5},    {20000, 20000},  {100000, 99000},
+        {200000, 3000}, {7, 150000}, {330000, 320000}}; // the last of like length and 16384 limbs and more: Toom-Cook
     for (const auto& shape : shapes) {
         random.number(a.get(), shape.a_digits);
         random.number(b.get(), shape.b_digits);
-        for (const int sign : {1, -1}) {
-            if (sign < 0)
+        // Each sign of each operand: a negated, then b, then a back.
+        for (const char* const sign : {"++", "-+", "--", "+-"}) {
+            if (sign[0] != (mpz_sgn(a.get()) < 0 ? '-' : '+'))
                 mpz_neg(a.get(), a.get());
+            if (sign[1] != (mpz_sgn(b.get()) < 0 ? '-' : '+'))
+                mpz_neg(b.get(), b.get());
             mpz_mul(expected.get(), a.get(), b.get());
             // Square and other counts, so that the operands are cut into
             // as many runs each, or into different numbers of runs.
@@ -33,7 +38,7 @@ TEST(ParallelMultiply, MatchesOneMultiplication)
                 ThreadPool pool(pieces);
                 parallel_multiply(product.get(), a.get(), b.get(), pieces, pool);
                 EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0)
-                    << (sign < 0 ? "-" : "") << shape.a_digits << " x " << shape.b_digits << " digits in " << pieces
+                    << sign << ": " << shape.a_digits << " x " << shape.b_digits << " digits in " << pieces
                     << " pieces";
             }
         }
