@@ -11,6 +11,7 @@
 
 #include "editor_keys.hpp"
 #include "system_io.hpp"
+#include "terminal_text.hpp"
 
 namespace {
 
@@ -45,39 +46,10 @@ LineEditor& editor_of(EditLine* editor)
     return *static_cast<LineEditor*>(self);
 }
 
-// Appends `byte` as the terminal's own echo shows it: control characters
-// as ^X, so that none moves the cursor or looks like something else.
-void append_echo(std::string& echo, char byte)
-{
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x20 || code == 0x7f) {
-        echo += '^';
-        echo += static_cast<char>(code ^ 0x40);
-    } else {
-        echo += byte;
-    }
-}
-
 // Installed for SIGWINCH and SIGCONT so that a resize, or fg after Ctrl-Z,
 // interrupts the read: libedit's own handlers, armed anew only at the
 // start of each line, run for the first such signal of a line alone.
 void interrupt_read(int /*signal*/) {}
-
-// A terminfo string as it goes out: without its padding ("$<5>"), which
-// only tputs would turn into a delay.
-std::string without_padding(std::string_view capability)
-{
-    std::string text;
-    for (std::size_t start = 0; start < capability.size();) {
-        const std::size_t padding = capability.find("$<", start);
-        text.append(capability.substr(start, padding - start));
-        if (padding == std::string_view::npos)
-            break;
-        const std::size_t close = capability.find('>', padding);
-        start = close == std::string_view::npos ? capability.size() : close + 1;
-    }
-    return text;
-}
 
 } // namespace
 
@@ -121,19 +93,7 @@ LineEditor::~LineEditor()
 
 void LineEditor::write(const char* bytes, std::size_t size)
 {
-    const char* end = bytes + size;
-    const char* last_line_end =
-        std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(bytes), '\n').base();
-    if (last_line_end != bytes) { // a line ends here: what was held goes first
-        terminal_.write(prompt_.data(), prompt_.size());
-        prompt_.clear();
-        terminal_.write(bytes, static_cast<std::size_t>(last_line_end - bytes));
-    }
-    prompt_.append(last_line_end, end);
-    if (prompt_.size() > max_prompt) {
-        terminal_.write(prompt_.data(), prompt_.size());
-        prompt_.clear();
-    }
+    write_holding_last_line(terminal_, prompt_, bytes, size, max_prompt);
 }
 
 // The line is served in three parts, none of them copied on the way: what
@@ -284,29 +244,13 @@ int LineEditor::next_character(wchar_t& character)
     const LineInfoW* line = el_wline(editor_.get());
     if (line->lastchar - line->buffer >= max_edited && line->cursor == line->lastchar)
         return take_rest_of_long_line(character);
-    char bytes[MB_LEN_MAX];
-    std::size_t size = 0;
+    Utf8Decoder decoder;
     for (;;) {
         const int byte = next_byte();
         if (byte < 0)
             return byte == input_ended ? got_end : got_error;
-        bytes[size++] = static_cast<char>(byte);
-        for (;;) {
-            std::mbstate_t state{};
-            const std::size_t decoded = std::mbrtowc(&character, bytes, size, &state);
-            constexpr auto invalid = static_cast<std::size_t>(-1);
-            constexpr auto incomplete = static_cast<std::size_t>(-2);
-            if (decoded == incomplete && size < sizeof bytes)
-                break; // another byte
-            if (decoded != invalid && decoded != incomplete)
-                return got_character;
-            if (size == 1) {
-                size = 0;
-                break;
-            }
-            bytes[0] = bytes[size - 1]; // may begin a character of its own
-            size = 1;
-        }
+        if (decoder.take(static_cast<char>(byte), character))
+            return got_character;
     }
 }
 
