@@ -422,7 +422,7 @@ std::string serial_digits(mpz_srcptr x)
     return {digits.get()};
 }
 
-std::string decimal_digits(mpz_srcptr x, unsigned threads, unsigned guard_limbs)
+std::string decimal_digits_of_copy(mpz_srcptr x, unsigned threads, unsigned guard_limbs)
 {
     if (threads <= 1 || mpz_sgn(x) <= 0)
         return serial_digits(x);

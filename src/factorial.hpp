@@ -15,8 +15,8 @@ constexpr unsigned long largest_tabled_factorial = 100;
 std::string factorial_decimal(unsigned long n);
 
 // The same on at most `threads` threads; 1 is GMP alone. The conversion's
-// leaves get `guard_limbs` (see DecimalPlan): 0 puts every digit in doubt,
-// which makes a threaded turn fall back to GMP alone.
+// leaves get `guard_limbs` (see DecimalPlan); the tests alone pass 0, which
+// puts every digit in doubt and makes a threaded turn fall back to GMP alone.
 std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs = 1);
 
 // How many of `threads` the computation of n! takes: one per 250000 digits

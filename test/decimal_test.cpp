@@ -61,7 +61,7 @@ TEST(DecimalDigits, RandomNumbersOfManySizes)
             if (actual) {
                 EXPECT_TRUE(same(*actual, expected)) << digits << " digits, " << threads << " threads";
             }
-            EXPECT_TRUE(same(decimal_digits(x.get(), threads), expected)) << digits << " digits, " << threads;
+            EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), threads), expected)) << digits << " digits, " << threads;
         }
     }
 }
@@ -81,11 +81,12 @@ TEST(DecimalDigits, WidthsAroundTheLevels)
     for (const std::size_t width : widths) {
         for (const unsigned threads : {2U, 7U}) {
             random.number(x.get(), width);
-            EXPECT_TRUE(same(decimal_digits(x.get(), threads), gmp_digits(x.get()))) << width << " digits";
+            EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), threads), gmp_digits(x.get()))) << width << " digits";
             mpz_ui_pow_ui(x.get(), 10, static_cast<unsigned long>(width));
-            EXPECT_TRUE(same(decimal_digits(x.get(), threads), gmp_digits(x.get()))) << "10^" << width;
+            EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), threads), gmp_digits(x.get()))) << "10^" << width;
             mpz_sub_ui(x.get(), x.get(), 1);
-            EXPECT_TRUE(same(decimal_digits(x.get(), threads), gmp_digits(x.get()))) << "10^" << width << " - 1";
+            EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), threads), gmp_digits(x.get())))
+                << "10^" << width << " - 1";
         }
     }
 }
@@ -117,12 +118,12 @@ TEST(DecimalDigits, RunsOfZerosAndNinesAtTheCuts)
         if (answer) {
             EXPECT_TRUE(same(*answer, text)) << threads << " threads";
         }
-        EXPECT_TRUE(same(decimal_digits(x.get(), threads), text)) << threads << " threads";
+        EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), threads), text)) << threads << " threads";
     }
     mpz_ui_pow_ui(x.get(), 10, width - 1);
     mpz_add_ui(x.get(), x.get(), 7); // 1, zeros, 7: every true fraction at a cut is (nearly) 0
     EXPECT_FALSE(tree_digits(x.get(), 4)) << "zeros at every cut leave no doubt";
-    EXPECT_TRUE(same(decimal_digits(x.get(), 4), gmp_digits(x.get())));
+    EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), 4), gmp_digits(x.get())));
 }
 
 // Without guard limbs no leaf can be sure of its last chunk: the tree
@@ -135,7 +136,7 @@ TEST(DecimalDigits, TooFewGuardBitsFallBack)
     for (const unsigned threads : {2U, 5U}) {
         EXPECT_FALSE(tree_digits(x.get(), threads, 0)) << threads << " threads";
         EXPECT_TRUE(tree_digits(x.get(), threads, 1)) << threads << " threads";
-        EXPECT_TRUE(same(decimal_digits(x.get(), threads, 0), gmp_digits(x.get()))) << threads << " threads";
+        EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), threads, 0), gmp_digits(x.get()))) << threads << " threads";
     }
 }
 
@@ -150,7 +151,7 @@ TEST(DecimalDigits, WithoutGuardLimbsOneLeafHalvesFallBackToo)
     for (std::size_t digits = 40; digits <= 9728; digits += 35) {
         random.number(x.get(), digits);
         EXPECT_FALSE(tree_digits(x.get(), 2, 0)) << digits << " digits";
-        EXPECT_TRUE(same(decimal_digits(x.get(), 2, 0), gmp_digits(x.get()))) << digits << " digits";
+        EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), 2, 0), gmp_digits(x.get()))) << digits << " digits";
     }
 }
 
@@ -160,7 +161,7 @@ TEST(DecimalDigits, ZeroAndSmallNumbers)
     for (const unsigned long value : {0UL, 1UL, 9UL, 10UL, 4294967295UL}) {
         mpz_set_ui(x.get(), value);
         for (const unsigned threads : thread_counts)
-            EXPECT_EQ(decimal_digits(x.get(), threads), std::to_string(value));
+            EXPECT_EQ(decimal_digits_of_copy(x.get(), threads), std::to_string(value));
     }
 }
 
