@@ -42,11 +42,15 @@ mp_limb_t chunk_weight(std::size_t chunks_after)
 // adds one product per node.
 constexpr std::size_t default_leaf_chunks = 256;
 
-// More than the bits of 5^digits: log2(5) to double precision, whose error
-// over any width in range is far below the margin of 1.
+// log2 5 and log2 10 to double precision: over any width in range their
+// error is far below the margin of 1 bit that the bounds below add.
+constexpr double log2_of_5 = 2.321928094887362;
+constexpr double log2_of_10 = 3.321928094887362;
+
+// More than the bits of 5^digits.
 std::size_t five_bits_bound(std::size_t digits)
 {
-    return static_cast<std::size_t>(std::ceil(static_cast<double>(digits) * 2.321928094887362)) + 1;
+    return static_cast<std::size_t>(std::ceil(static_cast<double>(digits) * log2_of_5)) + 1;
 }
 
 // A count of bits as GMP takes it: unsigned long, 32 bits on Windows, which
@@ -255,8 +259,8 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     free_limbs(x);
     // Bits of the dividend below 5^k / 4 move the quotient by less than 1/2:
     // 5^k is at least 2^(f-1) for its f bits, and they are below 2^(f-2).
-    const mpz_srcptr five = scale.half_power();
-    const mp_bitcnt_t dropped = bit_count(mpz_sizeinbase(five, 2) - 2);
+    const mpz_srcptr half_power = scale.half_power(); // 5^k
+    const mp_bitcnt_t dropped = bit_count(mpz_sizeinbase(half_power, 2) - 2);
     BigInteger quotient;
     {
         BigInteger top;
@@ -268,7 +272,7 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     BigInteger remainder;
     const unsigned threads = pool.threads();
     const auto form_remainder = [&](unsigned share) {
-        parallel_multiply(remainder.get(), quotient.get(), five, share, pool);
+        parallel_multiply(remainder.get(), quotient.get(), half_power, share, pool);
         mpz_sub(remainder.get(), shifted.get(), remainder.get());
     };
     // On few threads the two products go side by side, each nearly alone
@@ -282,7 +286,7 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
                        [&] { form_remainder(second_share(threads)); });
     }
     free_limbs(shifted.get());
-    const long correction = correct_quotient(quotient.get(), remainder.get(), five);
+    const long correction = correct_quotient(quotient.get(), remainder.get(), half_power);
     // The exact quotient's product: the estimate's, plus or minus the reciprocal a few times.
     if (correction > 0)
         mpz_addmul_ui(high_product.get(), scale.reciprocal(), static_cast<unsigned long>(correction));
@@ -322,7 +326,7 @@ DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs)
 
 DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std::function<void()>& beside)
     : plan_(plan),
-      half_bits_(static_cast<std::size_t>(std::ceil(static_cast<double>(plan.half_width()) * 3.321928094887362)) + 1),
+      half_bits_(static_cast<std::size_t>(std::ceil(static_cast<double>(plan.half_width()) * log2_of_10)) + 1),
       fives_(plan.levels - 1)
 {
     pool.fork_join(

@@ -56,12 +56,12 @@ private:
 };
 
 // Runs of at most this many limbs are multiplied limb by limb.
-constexpr std::size_t limb_run = 32;
+constexpr std::size_t one_by_one_limbs = 32;
 
 // product = limbs[0] * ... * limbs[count - 1], halves in parallel.
 void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, unsigned threads, ThreadPool& pool)
 {
-    if (count <= limb_run) {
+    if (count <= one_by_one_limbs) {
         std::vector<mp_limb_t> run(count + 1, 1);
         std::size_t size = 1;
         for (std::size_t i = 0; i < count; ++i) {
