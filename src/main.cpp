@@ -9,6 +9,7 @@
 #include "failure.hpp"
 #include "stack_reserve.hpp"
 #include "standard_streams.hpp"
+#include "system_io.hpp"
 
 namespace {
 
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
         return failure_status;
     }
     prepare_console();
+    enlarge_output_pipe();
     install_gmp_memory_functions();
     return reporting_failures([] { with_standard_streams(run_dialogue); });
 }

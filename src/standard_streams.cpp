@@ -42,8 +42,6 @@ std::size_t StandardInput::read(char* buffer, std::size_t capacity, Question /*q
     }
 }
 
-StandardOutput::StandardOutput() { enlarge_output_pipe(); }
-
 void StandardOutput::write(const char* bytes, std::size_t size)
 {
     const int error = write_all(standard_output, bytes, size);

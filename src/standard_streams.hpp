@@ -19,7 +19,6 @@ public:
 // on failure, a write that makes no progress included.
 class StandardOutput final : public Sink {
 public:
-    StandardOutput();
     void write(const char* bytes, std::size_t size) override;
 };
 
