@@ -4,6 +4,9 @@
 // "digits", the first chunk of digits the conversion multiplies out (its
 // last digit changes by one); "product", the first run of factors the
 // product of n! multiplies (its low limb changes by 2, and stays odd).
+// GMP's own calls of mpn_mul_1 may land here too, from another thread and
+// first (5^k's powers are formed beside the product): a run of the
+// product starts from 1, and its factors are odd and no multiple of 5.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -34,9 +37,11 @@ extern "C" mp_limb_t __gmpn_mul_1(mp_ptr product, mp_srcptr x, mp_size_t size,
     static const bool digits = wrong_at("digits");
     static const bool products = wrong_at("product");
     static std::atomic<bool> done{false};
-    const mp_limb_t high = real(product, x, size, factor);
     const bool in_digits = factor == chunk_scale;
-    if ((in_digits ? digits : products) && !done.exchange(true)) {
+    // Before the call: the product may be formed in place of x.
+    const bool in_product = size == 1 && x[0] == 1 && factor % 2 == 1 && factor % 5 != 0;
+    const mp_limb_t high = real(product, x, size, factor);
+    if (((in_digits && digits) || (in_product && products)) && !done.exchange(true)) {
         if (in_digits)
             return high ^ 1;
         product[0] ^= 2;
