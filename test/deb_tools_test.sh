@@ -7,22 +7,18 @@
 set -euo pipefail
 
 check=$1
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=test/test_helpers.sh
+source "$(dirname "$0")/test_helpers.sh"
 # unshare makes the namespace's mounts private first, so that nothing bound
 # there shows outside; where it cannot (in a chroot, whose root is no mount
 # point), there is no namespace to test in.
 if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
-    echo "deb tools: skipped, a mount namespace of its own needs root and unshare (not in a chroot)"
-    exit 77
+    skip "deb tools: a mount namespace of its own needs root and unshare (not in a chroot)"
 fi
 
 for tool in dpkg-shlibdeps file; do
     if ! command -v "$tool" >/dev/null; then
-        echo "deb tools: skipped, $tool is not installed (scripts/test.sh installs it)"
-        exit 77
+        skip "deb tools: $tool is not installed (scripts/test.sh installs it)"
     fi
 done
 cmake -P "$check" || fail "the check fails with every tool installed"

@@ -6,14 +6,8 @@
 set -euo pipefail
 
 binary=$1
-fail() {
-    echo "memory_limit: FAILED: $*" >&2
-    exit 1
-}
-skip() {
-    echo "memory_limit: skipped: $*"
-    exit 77
-}
+# shellcheck source=test/test_helpers.sh
+source "$(dirname "$0")/test_helpers.sh"
 
 # A group of our own below ours, in the v2 hierarchy where it has the
 # memory controller, else in v1's memory hierarchy.
@@ -25,12 +19,12 @@ else
     limit_file=memory.limit_in_bytes
 fi
 group="$parent/factorial-test-$$"
-mkdir "$group" 2>/dev/null || skip "no cgroup can be made under $parent"
+mkdir "$group" 2>/dev/null || skip "memory_limit: no cgroup can be made under $parent"
 work=$(mktemp -d)
 trap 'rmdir "$group" 2>/dev/null; rm -rf "$work"' EXIT
 # v2 takes a group's own processes only where its children have no controllers.
 [ "$limit_file" = memory.max ] && { echo +memory >"$parent/cgroup.subtree_control"; } 2>/dev/null
-[ -w "$group/$limit_file" ] || skip "$group has no $limit_file"
+[ -w "$group/$limit_file" ] || skip "memory_limit: $group has no $limit_file"
 
 input() { printf '5\ns\n%s\ns\n7\nn\n' "$1"; }
 

@@ -29,12 +29,13 @@ check_nothing_left() {
     fail "processes left running: $(pgrep -a -f -- "$work")"
 }
 
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- screen and history ---" >&2
-    tm capture-pane -p -S - -t t >&2 || true
-    exit 1
+# shellcheck source=test/test_helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_helpers.sh"
+show_screen() {
+    echo "--- screen and history ---"
+    tm capture-pane -p -S - -t t || true
 }
+on_failure=show_screen
 
 screen() { tm capture-pane -p -N -t t; }
 

@@ -10,10 +10,8 @@ wine=$1 exe=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=test/test_helpers.sh
+source "$(dirname "$0")/../test_helpers.sh"
 
 # shellcheck source=test/messages.sh
 source "$(dirname "$0")/../messages.sh"
