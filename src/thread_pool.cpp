@@ -5,13 +5,13 @@
 #include <new>
 #include <system_error>
 
-ThreadPool::ThreadPool(unsigned threads)
+ThreadPool::ThreadPool(unsigned threads, unsigned most_nested) : most_nested_(most_nested)
 {
-    depths_.assign(threads > 0 ? threads : 1, 0);
+    nested_.assign(threads > 0 ? threads : 1, 0);
     try {
         workers_.reserve(threads > 0 ? threads - 1 : 0);
-        for (std::size_t i = 0; i + 1 < threads; ++i)
-            workers_.emplace_back([this, i] { work_until_stopped(i); });
+        for (unsigned i = 1; i < threads; ++i)
+            workers_.emplace_back([this] { work_until_stopped(); });
     } catch (const std::system_error&) {
         // Fewer threads, not a failure: the system would not start another,
     } catch (const std::bad_alloc&) {
@@ -44,26 +44,25 @@ std::size_t ThreadPool::slot() const
     return i;
 }
 
-ThreadPool::Job* ThreadPool::take_own_or_deeper(Job& own)
+ThreadPool::Job* ThreadPool::take_while_waiting(Job& own, std::size_t slot)
 {
-    const auto job = std::find_if(queue_.rbegin(), queue_.rend(),
-                                  [&own](const Job* queued) { return queued == &own || queued->depth > own.depth; });
-    if (job == queue_.rend())
+    if (queue_.empty())
         return nullptr;
-    Job* taken = *job;
-    queue_.erase(std::next(job).base());
-    return taken;
+    if (nested_[slot] < most_nested_) {
+        Job* newest = queue_.back();
+        queue_.pop_back();
+        return newest;
+    }
+    const auto job = std::find(queue_.begin(), queue_.end(), &own);
+    if (job == queue_.end())
+        return nullptr;
+    queue_.erase(job);
+    return &own;
 }
 
-// Called with the lock not held; `slot` is the calling thread's.
-void ThreadPool::run(Job& job, std::size_t slot)
+// Called with the lock not held.
+void ThreadPool::run(Job& job)
 {
-    unsigned outer = 0;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        outer = depths_[slot];
-        depths_[slot] = job.depth;
-    }
     try {
         (*job.work)();
     } catch (...) {
@@ -71,13 +70,12 @@ void ThreadPool::run(Job& job, std::size_t slot)
     }
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        depths_[slot] = outer;
         job.done = true;
     }
     changed_.notify_all();
 }
 
-void ThreadPool::work_until_stopped(std::size_t me)
+void ThreadPool::work_until_stopped()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -88,19 +86,16 @@ void ThreadPool::work_until_stopped(std::size_t me)
         Job* job = queue_.front();
         queue_.pop_front();
         lock.unlock();
-        run(*job, me);
+        run(*job);
         lock.lock();
     }
 }
 
 void ThreadPool::fork_join(const std::function<void()>& first, const std::function<void()>& second)
 {
-    const std::size_t me = slot();
-    Job forked{&second, 0, false, nullptr};
+    Job forked{&second, false, nullptr};
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        // `first` runs here one fork deeper too: what it forks is deeper still.
-        forked.depth = ++depths_[me];
         queue_.push_back(&forked);
     }
     // All: one woken waiter may be one whose own fork has just finished, and
@@ -112,21 +107,25 @@ void ThreadPool::fork_join(const std::function<void()>& first, const std::functi
     } catch (...) {
         failure = std::current_exception();
     }
-    // Until the fork is done, take the fork itself if no one has, or queued
-    // work forked deeper than it. Whoever runs the fork waits only for work
-    // deeper still, so every wait ends.
+    // Until the fork is done, take queued work (the fork itself if no one
+    // has), up to the limit of others' work nested here.
+    const std::size_t me = slot();
     std::unique_lock<std::mutex> lock(mutex_);
     while (!forked.done) {
-        Job* job = take_own_or_deeper(forked);
+        Job* job = take_while_waiting(forked, me);
         if (job == nullptr) {
             changed_.wait(lock);
             continue;
         }
+        const bool others = job != &forked;
+        if (others)
+            ++nested_[me];
         lock.unlock();
-        run(*job, me);
+        run(*job);
         lock.lock();
+        if (others)
+            --nested_[me];
     }
-    --depths_[me];
     lock.unlock();
     if (failure)
         std::rethrow_exception(failure);

@@ -19,14 +19,19 @@ constexpr unsigned second_share(unsigned threads) { return threads - threads / 2
 // every piece costs more than many pieces take. Work is forked and joined;
 // a thread that waits for its fork runs queued work meanwhile, so nested
 // forks never stall, and with no worker at all everything runs in the caller.
-// The work it runs while waiting is its own fork or forked deeper, so that
-// the work nested on one thread's stack is at most as deep as the forks
-// themselves, however the threads are scheduled.
+// Other threads' work taken while waiting nests on the waiting thread's
+// stack: at most `most_nested` such jobs at once, however the threads are
+// scheduled, so that a stack of a few hundred KiB holds them (its own fork
+// it may always take: that work is its own tree's, forked no deeper).
 class ThreadPool {
 public:
+    // Enough for the threads to share work freely: waiting threads at the
+    // limit take only their own forks.
+    static constexpr unsigned default_most_nested = 32;
+
     // `threads` counts the caller: threads - 1 workers, fewer if the system
     // will not start them.
-    explicit ThreadPool(unsigned threads);
+    explicit ThreadPool(unsigned threads, unsigned most_nested = default_most_nested);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -44,19 +49,19 @@ public:
 private:
     struct Job {
         const std::function<void()>* work;
-        unsigned depth; // forks above it, counting its own
         bool done = false;
         std::exception_ptr failure;
     };
 
-    // The calling thread's slot in depths_: a worker's index, or past them
+    // The calling thread's slot in nested_: a worker's index, or past them
     // for the thread that made the pool.
     [[nodiscard]] std::size_t slot() const;
-    // The newest queued job that is `own` or forked deeper than it, taken
-    // off the queue; null if none.
-    Job* take_own_or_deeper(Job& own);
-    void run(Job& job, std::size_t slot);
-    void work_until_stopped(std::size_t me);
+    // What a thread waiting for `own` runs meanwhile, taken off the queue:
+    // the newest job while it holds fewer than most_nested_ of others',
+    // else `own` alone if no one has taken it; null if none.
+    Job* take_while_waiting(Job& own, std::size_t slot);
+    void run(Job& job);
+    void work_until_stopped();
     void stop(); // ends and joins the workers once their queue is empty
 
     std::mutex mutex_;
@@ -64,6 +69,7 @@ private:
     std::deque<Job*> queue_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
-    std::vector<unsigned> depths_; // the depth of the job each thread runs, 0 for none
+    unsigned most_nested_;
+    std::vector<unsigned> nested_; // how many others' jobs each thread runs inside its waits
     Timeline timeline_;
 };

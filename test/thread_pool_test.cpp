@@ -33,43 +33,51 @@ TEST(ThreadPool, NestedForksRunEveryPieceOnAnyNumberOfThreads)
     }
 }
 
-// Work nested on one thread's stack is at most as deep as the forks, however
-// the threads are scheduled: a thread that waits takes only work forked below
-// its own. Without that rule a waiting thread took whatever was newest, and
-// nested other threads' subtrees far deeper than the tree.
+// Other threads' work nested on one thread's stack is bounded, however the
+// threads are scheduled: a waiting thread holds at most `most_nested` such
+// jobs at once (a worker that was idle holds one more, at the bottom).
+// Without the bound, waiting threads took whatever was newest, and nested
+// hundreds of jobs deep.
 struct NestingProbe {
-    std::atomic<int> deepest{0};
+    std::atomic<int> most{0};
     int fork(ThreadPool& pool, int depth)
     {
-        thread_local int nested = 0;
-        ++nested;
-        for (int seen = deepest.load(); nested > seen && !deepest.compare_exchange_weak(seen, nested);) {
-        }
-        int leaves = 1;
         if (depth == 0) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
             while (std::chrono::steady_clock::now() < until) {
             }
-        } else {
-            int first = 0;
-            int second = 0;
-            pool.fork_join([&] { first = fork(pool, depth - 1); }, [&] { second = fork(pool, depth - 1); });
-            leaves = first + second;
+            return 1;
         }
-        --nested;
-        return leaves;
+        int first = 0;
+        int second = 0;
+        const std::thread::id forker = std::this_thread::get_id();
+        pool.fork_join([&] { first = fork(pool, depth - 1); },
+                       [&] {
+                           // Taken by another thread: count it while it runs there.
+                           thread_local int others = 0;
+                           const bool other = std::this_thread::get_id() != forker;
+                           others += other ? 1 : 0;
+                           for (int seen = most.load(); others > seen && !most.compare_exchange_weak(seen, others);) {
+                           }
+                           second = fork(pool, depth - 1);
+                           others -= other ? 1 : 0;
+                       });
+        return first + second;
     }
 };
 
-TEST(ThreadPool, WorkNestedOnAThreadIsNoDeeperThanTheForks)
+TEST(ThreadPool, OthersWorkNestedOnAThreadIsBounded)
 {
     constexpr int depth = 12;
     for (const unsigned threads : {2U, 3U, 8U, 16U}) {
-        ThreadPool pool(threads);
-        for (int round = 0; round < 3; ++round) {
-            NestingProbe probe;
-            ASSERT_EQ(probe.fork(pool, depth), 1 << depth);
-            EXPECT_EQ(probe.deepest.load(), depth + 1) << threads << " threads";
+        for (const unsigned most_nested : {0U, 2U}) {
+            ThreadPool pool(threads, most_nested);
+            for (int round = 0; round < 3; ++round) {
+                NestingProbe probe;
+                ASSERT_EQ(probe.fork(pool, depth), 1 << depth);
+                EXPECT_LE(probe.most.load(), static_cast<int>(most_nested) + 1)
+                    << threads << " threads, at most " << most_nested << " nested";
+            }
         }
     }
 }
