@@ -34,9 +34,9 @@ constexpr double one_thread_bytes_per_digit = 3.9;
 constexpr double threads_bytes_per_digit = 4.8;
 constexpr double extra_thread_bytes_per_digit = 0.6;
 constexpr std::uint64_t peak_overhead = std::uint64_t{4} << 20;
-// Below this a limit is not worth reading: a group with less left than
-// that would have ended the program already.
-constexpr std::uint64_t smallest_peak_checked = std::uint64_t{1} << 20;
+// A turn that needs less than this beyond the overhead does not read the
+// limit: a group with so little left would have ended the program already.
+constexpr std::uint64_t smallest_need_checked = std::uint64_t{1} << 20;
 
 // 100! has 158 digits.
 constexpr std::size_t most_tabled_digits = 158;
@@ -132,7 +132,7 @@ std::string factorial_decimal(unsigned long n)
     // Counting the CPUs and the memory reads the cgroup files: only where
     // threads would pay, or the memory could matter.
     unsigned threads = threads_taken(n, max_threads) >= 2 ? available_cpus() : 1;
-    if (estimated_peak_bytes(n, 1) >= smallest_peak_checked)
+    if (estimated_peak_bytes(n, 1) >= peak_overhead + smallest_need_checked)
         if (const auto left = memory_left())
             threads = threads_within(n, threads, *left);
     return factorial_decimal(n, threads);
