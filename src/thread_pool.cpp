@@ -1,7 +1,6 @@
 #include "thread_pool.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <new>
 #include <system_error>
 
@@ -82,7 +81,7 @@ void ThreadPool::work_until_stopped()
         changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (queue_.empty())
             return; // stopping, with nothing left
-        // The oldest: the shallowest, and so the most work.
+        // The oldest: forked nearest the top, and so the most work.
         Job* job = queue_.front();
         queue_.pop_front();
         lock.unlock();

@@ -21,8 +21,8 @@ constexpr unsigned second_share(unsigned threads) { return threads - threads / 2
 // forks never stall, and with no worker at all everything runs in the caller.
 // Other threads' work taken while waiting nests on the waiting thread's
 // stack: at most `most_nested` such jobs at once, however the threads are
-// scheduled, so that a stack of a few hundred KiB holds them (its own fork
-// it may always take: that work is its own tree's, forked no deeper).
+// scheduled, so that a stack of a few hundred KiB holds them. Its own fork
+// it may always take: that is its own work, and its wait ends with it.
 class ThreadPool {
 public:
     // Enough for the threads to share work freely: waiting threads at the
