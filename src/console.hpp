@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stream.hpp"
+#include "turn_watch.hpp"
 
 // The console the program runs in: how it is prepared, and how the user's
 // lines reach the dialogue. One source per platform.
@@ -15,5 +16,7 @@ void prepare_console();
 
 // Runs `work` on standard input and output: at a Linux terminal of a known
 // type through the line editor (editing keys, history), everywhere else as
-// plain byte streams.
-void with_standard_streams(void (*work)(Source&, Sink&));
+// plain byte streams. Where the line editor is in use, and on Windows where
+// the output is a console, long turns are watched at the terminal (a
+// status line, Ctrl-C to stop them); elsewhere not.
+void with_standard_streams(void (*work)(Source&, Sink&, TurnWatch&));

@@ -6,6 +6,7 @@
 
 #include "line_editor.hpp"
 #include "standard_streams.hpp"
+#include "terminal_turn_watch.hpp"
 #include "terminal_type.hpp"
 
 namespace {
@@ -32,16 +33,18 @@ void prepare_console()
     }
 }
 
-void with_standard_streams(void (*work)(Source&, Sink&))
+void with_standard_streams(void (*work)(Source&, Sink&, TurnWatch&))
 {
     StandardOutput output;
     // libedit decodes the prompt by the locale's character set, and in the C
     // locale it crashes on the prompt's accents: without UTF-8, no line editor.
     if (isatty(STDIN_FILENO) == 1 && output_is_terminal() && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
         LineEditor editor(output);
-        work(editor, editor);
+        TerminalTurnWatch watch(output);
+        work(editor, editor, watch);
         return;
     }
     StandardInput input;
-    work(input, output);
+    NoTurnWatch unwatched;
+    work(input, output, unwatched);
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "standard_streams.hpp"
+#include "terminal_turn_watch.hpp"
 
 namespace {
 
@@ -34,9 +35,15 @@ void prepare_console()
 }
 
 // The Windows console edits lines and keeps their history itself.
-void with_standard_streams(void (*work)(Source&, Sink&))
+void with_standard_streams(void (*work)(Source&, Sink&, TurnWatch&))
 {
     StandardOutput output;
     StandardInput input;
-    work(input, output);
+    if (output_is_console()) {
+        TerminalTurnWatch watch(output);
+        work(input, output, watch);
+        return;
+    }
+    NoTurnWatch unwatched;
+    work(input, output, unwatched);
 }

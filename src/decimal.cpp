@@ -108,8 +108,11 @@ public:
     bool convert(mpz_ptr z, std::size_t chunks, unsigned level, std::size_t bits, std::size_t first_chunk, bool last,
                  unsigned threads)
     {
-        if (level == 0)
-            return leaf(z, chunks, first_chunk, last);
+        if (level == 0) {
+            const bool sure = leaf(z, chunks, first_chunk, last);
+            pool_.advance(chunks);
+            return sure;
+        }
         const std::size_t high_chunks = plan_.leaf_chunks << (level - 1);
         if (chunks <= high_chunks)
             return convert(z, chunks, level - 1, bits, first_chunk, last, threads);
@@ -118,6 +121,7 @@ public:
         BigInteger high;
         BigInteger low;
         const mp_bitcnt_t low_shift = split(z, bits, high.get(), high_bits, low.get(), low_bits, level);
+        pool_.advance(chunks);
         bool high_sure = false;
         bool low_sure = false;
         const auto convert_high = [&](unsigned share) {
@@ -267,6 +271,7 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
         mpz_fdiv_q_2exp(top.get(), shifted.get(), dropped);
         parallel_multiply(quotient.get(), top.get(), scale.reciprocal(), pool.threads(), pool);
     }
+    pool.advance(scale.plan().chunks / 2);
     mpz_fdiv_q_2exp(quotient.get(), quotient.get(), bit_count(scale.reciprocal_shift()) - dropped);
     BigInteger high_product;
     BigInteger remainder;
@@ -286,6 +291,7 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
                        [&] { form_remainder(second_share(threads)); });
     }
     free_limbs(shifted.get());
+    pool.advance(scale.plan().chunks - scale.plan().chunks / 2);
     const long correction = correct_quotient(quotient.get(), remainder.get(), half_power);
     // The exact quotient's product: the estimate's, plus or minus the reciprocal a few times.
     if (correction > 0)
@@ -341,6 +347,7 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std:
                     mpz_ui_pow_ui(fives_[0].get(), 5, static_cast<unsigned long>(plan.split_digits(1)));
                 else
                     mpz_mul(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get());
+                pool.checkpoint();
             }
         },
         [&] {
@@ -362,6 +369,9 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
 {
     const DecimalPlan& plan = scale.plan();
     const unsigned long residue = mpz_fdiv_ui(x, check_modulus);
+    // Each level of the tree counts its chunks: the root's division and the
+    // low half's fraction, the splits, the leaves.
+    pool.begin_stage(conversion_stage_first, 100, std::uint64_t{plan.chunks} * (plan.levels + 2));
     BigInteger high_fraction;
     BigInteger low;
     if (!split_root(high_fraction.get(), low.get(), x, scale, pool))
@@ -383,6 +393,7 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
         fraction_product(product.get(), low.get(), scale, share, pool);
         free_limbs(low.get());
         low_sure = finish_fraction(low_fraction.get(), product.get(), scale);
+        pool.advance(plan.chunks);
     };
     const bool low_first = threads >= toom_pieces;
     if (low_first)

@@ -30,7 +30,60 @@ void put_result_line(Output& out, std::int64_t number, std::string_view product)
     out.put(product);
 }
 
-void put_result(Output& out, std::int64_t number)
+// Digits go out in pieces of this size, a checkpoint before each: at a
+// terminal, writing 65 million digits takes a while.
+constexpr std::size_t digits_piece = std::size_t{1} << 16;
+
+constexpr std::string_view interrupted = "\nC\xC3\xA1lculo interrumpido.";
+
+void put_digits(Output& out, std::string_view digits, const TurnControl& control)
+{
+    for (std::size_t at = 0; at < digits.size(); at += digits_piece) {
+        control.check();
+        out.put(digits.substr(at, digits_piece));
+    }
+}
+
+// Ends the watch of a turn however the turn ends.
+class WatchedTurn {
+public:
+    WatchedTurn(TurnWatch& watch, TurnControl& control, std::int64_t number) : watch_(watch)
+    {
+        watch_.begin(control, number);
+    }
+    ~WatchedTurn() { watch_.end(); }
+    WatchedTurn(const WatchedTurn&) = delete;
+    WatchedTurn& operator=(const WatchedTurn&) = delete;
+
+private:
+    TurnWatch& watch_;
+};
+
+// A result computed by GMP or the pool, which may take long enough for the
+// user to stop it: what was written of it stays, and the line follows.
+void put_computed_result(Output& out, TurnWatch& watch, std::int64_t number, unsigned long n)
+{
+    // Earlier results go out before GMP is called: it may take a while, or
+    // run out of memory, which ends the program inside GMP at once. Turns
+    // from the table go out together.
+    out.flush();
+    TurnControl control;
+    const WatchedTurn turn(watch, control, number);
+    bool writing = false;
+    try {
+        const std::string digits = factorial_decimal(n, control);
+        watch.clear_status(false);
+        writing = true;
+        put_result_line(out, number, "");
+        put_digits(out, digits, control);
+    } catch (const TurnInterrupted&) {
+        if (!writing)
+            watch.clear_status(true);
+        out.put(interrupted);
+    }
+}
+
+void put_result(Output& out, TurnWatch& watch, std::int64_t number)
 {
     if (number > max_number) {
         out.put("\nN\xC3\xBAmero fuera de rango: el m\xC3\xA1ximo es ");
@@ -50,14 +103,10 @@ void put_result(Output& out, std::int64_t number)
         put_result_line(out, number, small_factorial_decimal(n));
         return;
     }
-    // Earlier results go out before GMP is called: it may take a while, or
-    // run out of memory, which ends the program inside GMP at once. Turns
-    // from the table go out together.
-    out.flush();
-    put_result_line(out, number, factorial_decimal(n));
+    put_computed_result(out, watch, number, n);
 }
 
-void run_turns(Input& in, Output& out)
+void run_turns(Input& in, Output& out, TurnWatch& watch)
 {
     std::int64_t number = 0;
     for (;;) {
@@ -66,7 +115,7 @@ void run_turns(Input& in, Output& out)
         if (read_number(in, number) == NumberScan::end_of_input)
             break;
         in.skip_line();
-        put_result(out, number);
+        put_result(out, watch, number);
         out.put(continue_question);
         in.ask(Question::answer);
         const int answer = in.get();
@@ -83,11 +132,17 @@ void run_turns(Input& in, Output& out)
 
 void run_dialogue(Source& source, Sink& sink)
 {
+    NoTurnWatch unwatched;
+    run_dialogue(source, sink, unwatched);
+}
+
+void run_dialogue(Source& source, Sink& sink, TurnWatch& watch)
+{
     Output out(sink);
     Input in(source, out);
     out.put(title);
     try {
-        run_turns(in, out);
+        run_turns(in, out, watch);
     } catch (const WriteError&) {
         throw; // the sink has failed: nothing more can go out
     } catch (...) {

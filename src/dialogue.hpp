@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "stream.hpp"
+#include "turn_watch.hpp"
 
 // The range of numbers the dialogue answers with a result: the largest
 // whose factorial it shows, and the smallest signed 32-bit number (a
@@ -16,3 +17,7 @@ constexpr std::int64_t min_number = INT32_MIN;
 // (ReadError, std::bad_alloc, a failed consistency check) after handing
 // `sink` everything written so far, and without the farewell.
 void run_dialogue(Source& source, Sink& sink);
+
+// The same with long turns watched by `watch`: a turn stopped through it
+// says so where its result would be, and the dialogue goes on.
+void run_dialogue(Source& source, Sink& sink, TurnWatch& watch);

@@ -25,13 +25,17 @@ namespace {
 // measurements.
 constexpr std::size_t digits_per_thread = 250000;
 constexpr unsigned max_threads = 8;
+// On one thread, from this many digits on the pool's path, which stops at
+// its checkpoints, is as fast as GMP alone; below, GMP's single call is
+// faster and over in well under a second.
+constexpr std::size_t pool_from_digits = 2000000;
 
 // The peak memory of a turn, per digit of its result, as measured with
 // some room to spare (doc/performance.md): GMP alone holds the number, its
-// digits and its conversion's scratch; the threads hold more of their
+// digits and its conversion's scratch; the pool's tree holds more of its
 // products' scratch at once, and each thread adds some.
-constexpr double one_thread_bytes_per_digit = 3.9;
-constexpr double threads_bytes_per_digit = 4.8;
+constexpr double gmp_bytes_per_digit = 3.9;
+constexpr double pool_bytes_per_digit = 4.8;
 constexpr double extra_thread_bytes_per_digit = 0.6;
 constexpr std::uint64_t peak_overhead = std::uint64_t{4} << 20;
 // A turn that needs less than this beyond the overhead does not read the
@@ -97,14 +101,24 @@ void check_product(mpz_srcptr product, unsigned long n, unsigned long zeros)
         throw std::logic_error("el producto no coincide con n!");
 }
 
-// n! on `threads` threads (2 or more), without its trailing zeros, which
-// are written as zeros. What the conversion needs that depends on the
-// number of digits alone, known in advance, is formed while the product is.
-std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs)
+// n! / 10^zeros by GMP alone: one call, which cannot stop halfway.
+std::string gmp_factorial_decimal(unsigned long n)
+{
+    BigInteger product;
+    mpz_fac_ui(product.get(), n);
+    return serial_digits(product.get());
+}
+
+// n! through the pool on `threads` threads, without its trailing zeros,
+// which are written as zeros, stopping at the pool's checkpoints. What the
+// conversion needs that depends on the number of digits alone, known in
+// advance, is formed while the product is.
+std::string pool_factorial_decimal(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs,
+                                   TurnControl& control)
 {
     const unsigned long zeros = factorial_trailing_zeros(n);
     BigInteger product;
-    ThreadPool pool(threads);
+    ThreadPool pool(threads, control);
     const DecimalScale scale(decimal_plan(width - zeros, guard_limbs), pool, [&] {
         const Timeline::Span span(pool.timeline(), "product");
         factorial_without_zeros(product.get(), n, pool);
@@ -115,8 +129,14 @@ std::string threaded_factorial_decimal(unsigned long n, std::size_t width, unsig
     if (decimal)
         return std::move(*decimal);
     // A digit in doubt: an exact conversion, by GMP alone.
-    mpz_fac_ui(product.get(), n);
-    return serial_digits(product.get());
+    return gmp_factorial_decimal(n);
+}
+
+// Whether n! of `width` digits on `threads` threads (0: GMP alone asked
+// for) goes through the pool.
+bool through_pool(std::size_t width, unsigned threads)
+{
+    return threads >= 2 || (threads == 1 && width >= pool_from_digits);
 }
 
 } // namespace
@@ -127,7 +147,7 @@ std::string_view small_factorial_decimal(unsigned long n)
     return {decimal.digits.data(), decimal.size};
 }
 
-std::string factorial_decimal(unsigned long n)
+std::string factorial_decimal(unsigned long n, TurnControl& control)
 {
     // Counting the CPUs and the memory reads the cgroup files: only where
     // threads would pay, or the memory could matter.
@@ -135,16 +155,18 @@ std::string factorial_decimal(unsigned long n)
     if (estimated_peak_bytes(n, 1) >= peak_overhead + smallest_need_checked)
         if (const auto left = memory_left())
             threads = threads_within(n, threads, *left);
-    return factorial_decimal(n, threads);
+    return factorial_decimal(n, threads, control);
 }
 
 std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads)
 {
     if (n <= largest_tabled_factorial)
         return 0;
-    threads = threads_taken(n, threads);
-    const double per_digit = threads == 1 ? one_thread_bytes_per_digit
-                                          : threads_bytes_per_digit + extra_thread_bytes_per_digit * (threads - 1);
+    const std::size_t width = digits_bound(n);
+    threads = threads == 0 ? 0 : threads_for_width(width, threads);
+    const double per_digit = !through_pool(width, threads)
+                                 ? gmp_bytes_per_digit
+                                 : pool_bytes_per_digit + extra_thread_bytes_per_digit * (threads - 1);
     return static_cast<std::uint64_t>(per_digit * static_cast<double>(digits_bound(n))) + peak_overhead;
 }
 
@@ -153,6 +175,8 @@ unsigned threads_within(unsigned long n, unsigned threads, std::uint64_t bytes)
     for (threads = threads_taken(n, threads); threads >= 1; --threads)
         if (estimated_peak_bytes(n, threads) <= bytes)
             return threads;
+    if (estimated_peak_bytes(n, 0) <= bytes)
+        return 0;
     throw std::bad_alloc();
 }
 
@@ -161,17 +185,14 @@ unsigned threads_taken(unsigned long n, unsigned threads)
     return n <= largest_tabled_factorial ? 1 : threads_for_width(digits_bound(n), threads);
 }
 
-std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs)
+std::string factorial_decimal(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs)
 {
     if (n <= largest_tabled_factorial)
         return std::string(small_factorial_decimal(n));
     const std::size_t width = digits_bound(n);
-    threads = threads_for_width(width, threads);
-    if (threads <= 1) {
-        BigInteger product;
-        mpz_fac_ui(product.get(), n);
-        return serial_digits(product.get());
-    }
-    tune_heap_for_threads();
-    return threaded_factorial_decimal(n, width, threads, guard_limbs);
+    threads = threads == 0 ? 0 : threads_for_width(width, threads);
+    if (!through_pool(width, threads))
+        return gmp_factorial_decimal(n);
+    tune_heap_for_large_turns();
+    return pool_factorial_decimal(n, width, threads, guard_limbs, control);
 }

@@ -4,32 +4,50 @@
 #include <string>
 #include <string_view>
 
+#include "turn_control.hpp"
+
 // Up to this n, n! comes from a table made by the compiler; above it, GMP
 // does the work on the heap, where memory may run out.
 constexpr unsigned long largest_tabled_factorial = 100;
 
 // The exact decimal digits of n!, formed on as many threads as this process
 // may run on (one thread for small n), and fit in the memory a limit set
-// on it leaves (fewer threads take less). Throws std::bad_alloc where even
-// one thread would not fit: better than to be killed for it.
-std::string factorial_decimal(unsigned long n);
+// on it leaves (fewer threads take less, GMP alone least). Throws
+// std::bad_alloc where even GMP alone would not fit: better than to be
+// killed for it. Throws TurnInterrupted once `control` asks it to stop,
+// within a fraction of a second but for GMP alone, which small turns and
+// tight memory take.
+std::string factorial_decimal(unsigned long n, TurnControl& control);
+// The same for a turn that is never stopped.
+inline std::string factorial_decimal(unsigned long n)
+{
+    TurnControl never_stopped;
+    return factorial_decimal(n, never_stopped);
+}
 
-// The same on at most `threads` threads; 1 is GMP alone. The conversion's
-// leaves get `guard_limbs` (see DecimalPlan); the tests alone pass 0, which
-// puts every digit in doubt and makes a threaded turn fall back to GMP alone.
-std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs = 1);
+// The same on at most `threads` threads, 0 asking for GMP alone. One
+// thread is GMP alone too for n! of fewer than about two million digits.
+// The conversion's leaves get `guard_limbs` (see DecimalPlan); the tests
+// alone pass 0, which puts every digit in doubt and makes the pool's path
+// fall back to GMP alone.
+std::string factorial_decimal(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs = 1);
+inline std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs = 1)
+{
+    TurnControl never_stopped;
+    return factorial_decimal(n, threads, never_stopped, guard_limbs);
+}
 
 // How many of `threads` the computation of n! takes: one per 250000 digits
 // of n!, 8 at most, and 1 up to largest_tabled_factorial.
 unsigned threads_taken(unsigned long n, unsigned threads);
 
-// The most memory the computation of n! on `threads` threads is expected
-// to take at once, in bytes: an estimate a little above what it was
+// The most memory the computation of n! on `threads` threads (0: GMP
+// alone) is expected to take at once, in bytes: an estimate a little above what it was
 // measured to take.
 std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads);
 
-// The most of `threads` whose estimated peak for n! fits in `bytes`;
-// throws std::bad_alloc where not even one does.
+// The most of `threads` whose estimated peak for n! fits in `bytes`, 0
+// where only GMP alone does; throws std::bad_alloc where not even that.
 unsigned threads_within(unsigned long n, unsigned threads, std::uint64_t bytes);
 
 // The same for n up to largest_tabled_factorial, from a table.

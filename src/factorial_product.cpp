@@ -1,6 +1,7 @@
 #include "factorial_product.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -71,6 +72,7 @@ void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, 
         }
         mpz_t view;
         mpz_set(product, mpz_roinit_n(view, run.data(), static_cast<mp_size_t>(size)));
+        pool.advance(count);
         return;
     }
     BigInteger low;
@@ -82,6 +84,7 @@ void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, 
         pool.fork_join([&] { low_half(first_share(threads)); }, [&] { high_half(second_share(threads)); });
     } else {
         low_half(1);
+        pool.checkpoint();
         high_half(1);
     }
     parallel_multiply(product, low.get(), high.get(), threads, pool);
@@ -123,6 +126,27 @@ void multiply_each(std::vector<BigInteger>& products, const std::vector<std::vec
                    [&] { multiply_each(products, bits, middle, end, second_share(threads), pool); });
 }
 
+// The limbs of all the bits' factors: the work of multiply_each, as counted.
+std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
+{
+    std::uint64_t limbs = 0;
+    for (const std::vector<mp_limb_t>& factors : bits)
+        limbs += factors.size();
+    return limbs;
+}
+
+// The limbs of R after each step of the chain, summed: its work, as counted.
+std::uint64_t chain_limbs(const std::vector<BigInteger>& products)
+{
+    std::uint64_t total = 0;
+    std::uint64_t result = 0;
+    for (std::size_t j = products.size(); j-- > 0;) {
+        result = 2 * result + mpz_size(products[j].get());
+        total += result;
+    }
+    return total;
+}
+
 } // namespace
 
 unsigned long factorial_trailing_zeros(unsigned long n) { return exponent_in_factorial(n, 5); }
@@ -132,15 +156,18 @@ void factorial_without_zeros(mpz_ptr result, unsigned long n, ThreadPool& pool)
     const std::vector<std::vector<mp_limb_t>> bits = primes_by_exponent_bit(n);
     std::vector<BigInteger> products(bits.size());
     const unsigned threads = pool.threads();
+    pool.begin_stage(product_stage_first, product_stage_middle, limbs_of(bits));
     if (!bits.empty())
         multiply_each(products, bits, 0, bits.size(), threads, pool);
     // The odd part is the product of Q_j^(2^j): from the top bit down, R = R^2 * Q_j.
+    pool.begin_stage(product_stage_middle, product_stage_last, chain_limbs(products));
     mpz_set_ui(result, 1);
     BigInteger square;
     for (std::size_t j = bits.size(); j-- > 0;) {
         parallel_multiply(square.get(), result, result, threads, pool);
         parallel_multiply(result, square.get(), products[j].get(), threads, pool);
         free_limbs(products[j].get()); // Q_j, once multiplied in
+        pool.advance(mpz_size(result));
     }
     const unsigned long twos = exponent_in_factorial(n, 2) - factorial_trailing_zeros(n);
     mpz_mul_2exp(result, result, twos);

@@ -6,7 +6,7 @@
 #include <malloc.h>
 #endif
 
-void tune_heap_for_threads()
+void tune_heap_for_large_turns()
 {
 #ifdef __GLIBC__
     // glibc gives each thread a heap of its own, and the high-water marks

@@ -131,6 +131,7 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
 
 void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned pieces, ThreadPool& pool)
 {
+    pool.checkpoint();
     const int sign = mpz_sgn(a) * mpz_sgn(b);
     multiply_magnitudes(product, a, b, mpz_size(a) + mpz_size(b), pieces, pool);
     if (sign < 0)
@@ -140,6 +141,7 @@ void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned pie
 void parallel_multiply_low(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mp_bitcnt_t bits, unsigned pieces,
                            ThreadPool& pool)
 {
+    pool.checkpoint();
     multiply_magnitudes(product, a, b, (bits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS, pieces, pool);
     mpz_fdiv_r_2exp(product, product, bits);
 }

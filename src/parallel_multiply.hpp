@@ -10,7 +10,8 @@ constexpr unsigned toom_pieces = 5;
 
 // product = a * b, with both operands cut into runs of bits and the pairs,
 // at most `pieces` of them, multiplied on the pool's threads: one large
-// mpz_mul runs on a single core. `product` must not be `a` or `b`.
+// mpz_mul runs on a single core. `product` must not be `a` or `b`. A
+// checkpoint of the pool's turn comes first.
 void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned pieces, ThreadPool& pool);
 
 // product = |a| * |b| mod 2^bits, the same way: pairs of runs that reach no

@@ -21,6 +21,11 @@ ThreadPool::ThreadPool(unsigned threads, unsigned most_nested) : most_nested_(mo
     }
 }
 
+ThreadPool::ThreadPool(unsigned threads, TurnControl& control) : ThreadPool(threads)
+{
+    control_ = &control;
+}
+
 ThreadPool::~ThreadPool() { stop(); }
 
 void ThreadPool::stop()
@@ -92,6 +97,7 @@ void ThreadPool::work_until_stopped()
 
 void ThreadPool::fork_join(const std::function<void()>& first, const std::function<void()>& second)
 {
+    checkpoint();
     Job forked{&second, false, nullptr};
     {
         const std::lock_guard<std::mutex> lock(mutex_);

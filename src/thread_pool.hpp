@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "timeline.hpp"
+#include "turn_control.hpp"
 
 // A share of threads cut in two for the two halves of a fork: each at least
 // one, the second the larger where the share is odd.
@@ -32,6 +34,9 @@ public:
     // `threads` counts the caller: threads - 1 workers, fewer if the system
     // will not start them.
     explicit ThreadPool(unsigned threads, unsigned most_nested = default_most_nested);
+    // The same for a turn that `control` may stop: fork_join and checkpoint
+    // throw TurnInterrupted once it asks.
+    ThreadPool(unsigned threads, TurnControl& control);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -41,8 +46,27 @@ public:
     // The phases of the computation on this pool, in a timeline build.
     Timeline& timeline() { return timeline_; }
 
+    // A place where the computation may stop: throws TurnInterrupted when
+    // the turn's control has asked for it.
+    void checkpoint() const
+    {
+        if (control_ != nullptr)
+            control_->check();
+    }
+    // Counts work done in the turn's current stage (see TurnControl).
+    void advance(std::uint64_t units) const noexcept
+    {
+        if (control_ != nullptr)
+            control_->advance(units);
+    }
+    void begin_stage(unsigned first, unsigned last, std::uint64_t units) const noexcept
+    {
+        if (control_ != nullptr)
+            control_->begin_stage(first, last, units);
+    }
+
     // Runs `first` here and `second` wherever a thread is free; returns when
-    // both are done. If either threw, rethrows `first`'s exception, else
+    // both are done; a checkpoint first. If either threw, rethrows `first`'s exception, else
     // `second`'s.
     void fork_join(const std::function<void()>& first, const std::function<void()>& second);
 
@@ -72,4 +96,5 @@ private:
     unsigned most_nested_;
     std::vector<unsigned> nested_; // how many others' jobs each thread runs inside its waits
     Timeline timeline_;
+    TurnControl* control_ = nullptr;
 };

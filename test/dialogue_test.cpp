@@ -1,10 +1,14 @@
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dialogue.hpp"
+#include "expected_output.hpp"
+#include "factorial.hpp"
 #include "string_streams.hpp"
 #include "transcripts.hpp"
 
@@ -136,6 +140,86 @@ TEST(DialogueReadFailure, PassesTheErrorOnAfterTheResultsSoFar)
     EXPECT_THROW(run_dialogue(source, sink), ReadError);
     EXPECT_EQ(sink.text, expected::title + expected::prompt + expected::result("5", "120") + expected::question +
                              expected::prompt);
+}
+
+// Stops the turn it watches at a chosen point, as Ctrl-C at a terminal
+// would, and counts how its turns begin and end.
+class StoppingWatch final : public TurnWatch {
+public:
+    enum class When { at_begin, as_writing_starts, never };
+    explicit StoppingWatch(When when) : when_(when) {}
+    void begin(TurnControl& control, std::int64_t /*number*/) override
+    {
+        ++begun;
+        control_ = &control;
+        if (when_ == When::at_begin)
+            control.request_stop();
+    }
+    void clear_status(bool stopped) override
+    {
+        cleared_stopped.push_back(stopped);
+        if (when_ == When::as_writing_starts)
+            control_->request_stop();
+    }
+    void end() noexcept override { ++ended; }
+    // Stops the turn from the outside, as the watcher's thread does.
+    void stop() { control_->request_stop(); }
+
+    int begun = 0;
+    int ended = 0;
+    std::vector<bool> cleared_stopped;
+
+private:
+    When when_;
+    TurnControl* control_ = nullptr;
+};
+
+// 400000! goes through the pool on any number of CPUs, so that a stop
+// asked for at its start is heeded before any digit.
+const std::string stopped_turns_input = "400000\ns\n5\nn\n";
+
+TEST(DialogueInterrupted, AStoppedTurnSaysSoWhereItsResultWouldBeAndTheDialogueGoesOn)
+{
+    const struct {
+        StoppingWatch::When when;
+        std::string shown;   // where the result would be
+        bool cleared_stopped; // what the watch was told as the status went
+    } cases[] = {
+        {StoppingWatch::When::at_begin, expected::interrupted, true},
+        {StoppingWatch::When::as_writing_starts, "\n400000! = " + expected::interrupted, false},
+    };
+    for (const auto& c : cases) {
+        StringSource source(stopped_turns_input);
+        StringSink sink;
+        StoppingWatch watch(c.when);
+        run_dialogue(source, sink, watch);
+        EXPECT_EQ(sink.text, expected::title + expected::prompt + c.shown + expected::question + expected::prompt +
+                                 expected::result("5", "120") + expected::question + expected::farewell);
+        EXPECT_EQ(watch.begun, 1) << "5! is from the table: not watched";
+        EXPECT_EQ(watch.ended, 1);
+        ASSERT_EQ(watch.cleared_stopped.size(), 1U);
+        EXPECT_EQ(watch.cleared_stopped[0], c.cleared_stopped);
+    }
+}
+
+// Stopped while its digits go out, a turn keeps what was written, and the
+// line follows them.
+TEST(DialogueInterrupted, DigitsWrittenBeforeTheStopStay)
+{
+    StoppingWatch watch(StoppingWatch::When::never);
+    StringSink sink;
+    constexpr std::size_t stop_after = 300000;
+    StopAfterSink stopping(sink, stop_after, [&] { watch.stop(); });
+    StringSource source(stopped_turns_input);
+    run_dialogue(source, stopping, watch);
+    const std::string head = expected::title + expected::prompt + "\n400000! = ";
+    const std::string tail = expected::interrupted + expected::question + expected::prompt +
+                             expected::result("5", "120") + expected::question + expected::farewell;
+    ASSERT_TRUE(sink.text.size() > head.size() + tail.size() && ends_with(sink.text, tail)) << sink.text.size();
+    const std::size_t written = sink.text.size() - head.size() - tail.size();
+    EXPECT_GE(written, stop_after - head.size()) << "digits written before the stop were lost";
+    EXPECT_LT(written, factorial_decimal(400000).size()) << "the turn was not stopped";
+    EXPECT_EQ(sink.text.substr(head.size(), written), factorial_decimal(400000).substr(0, written));
 }
 
 } // namespace

@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "big_integer.hpp"
 #include "decimal.hpp"
 #include "factorial.hpp"
 #include "factorial_product.hpp"
+#include "turn_control.hpp"
 
 namespace {
 
@@ -92,7 +97,7 @@ class ThreadedFactorial : public testing::TestWithParam<ThreadedCase> {};
 TEST_P(ThreadedFactorial, MatchesGmpAloneOnEveryThreadCountTaken)
 {
     const ThreadedCase& c = GetParam();
-    const std::string alone = factorial_decimal(c.n, 1);
+    const std::string alone = factorial_decimal(c.n, 0);
     for (const auto& [asked, used] : c.asked_and_used) {
         ASSERT_EQ(threads_taken(c.n, asked), used) << c.n << "! on " << asked << " threads";
         EXPECT_EQ(factorial_decimal(c.n, asked), alone) << c.n << "! on " << asked << " threads";
@@ -102,18 +107,21 @@ TEST_P(ThreadedFactorial, MatchesGmpAloneOnEveryThreadCountTaken)
 
 // 21! is the first beyond the table of small ones; from 108654! on (its
 // digit bound reaches 500000) two threads are taken, one more for every
-// 250000 digits, 8 at most (from 388007! on).
+// 250000 digits, 8 at most (from 388007! on); from there on, too, one
+// thread goes through the pool instead of GMP alone.
 INSTANTIATE_TEST_SUITE_P(AroundTheThresholds, ThreadedFactorial,
                          testing::Values(ThreadedCase{21, {{2, 1}, {1000, 1}}}, ThreadedCase{108653, {{2, 1}}},
                                          ThreadedCase{108654, {{2, 2}, {1000, 2}}},
                                          ThreadedCase{250001, {{3, 3}, {1000, 4}}},
                                          ThreadedCase{388006, {{5, 5}, {1000, 7}}},
-                                         ThreadedCase{388007, {{7, 7}, {8, 8}, {1000, 8}}}),
+                                         ThreadedCase{388007, {{1, 1}, {7, 7}, {8, 8}, {1000, 8}}}),
                          [](const testing::TestParamInfo<ThreadedCase>& c) { return std::to_string(c.param.n); });
 
 TEST(ThreadedFactorial, MillionMatchesGmpAlone)
 {
-    EXPECT_EQ(factorial_decimal(1000000), factorial_decimal(1000000, 1));
+    const std::string alone = factorial_decimal(1000000, 0);
+    EXPECT_EQ(factorial_decimal(1000000), alone);
+    EXPECT_EQ(factorial_decimal(1000000, 1), alone) << "the pool on one thread";
 }
 
 // The largest number in range, once: 65657060 digits.
@@ -121,7 +129,7 @@ TEST(ThreadedFactorial, TenMillionMatchesGmpAlone)
 {
     const std::string threaded = factorial_decimal(10000000);
     EXPECT_EQ(threaded.size(), 65657060U);
-    EXPECT_EQ(threaded, factorial_decimal(10000000, 1));
+    EXPECT_EQ(threaded, factorial_decimal(10000000, 0));
 }
 
 // A threaded turn's digits come from the tree, not from the fallback that
@@ -130,7 +138,7 @@ TEST(ThreadedFactorial, TenMillionMatchesGmpAlone)
 TEST(ThreadedFactorial, TheTreeAnswersAndTheFallbackTakesOverFromDoubt)
 {
     const unsigned long n = 250001;
-    const std::string alone = factorial_decimal(n, 1);
+    const std::string alone = factorial_decimal(n, 0);
     ThreadPool pool(4);
     BigInteger product;
     factorial_without_zeros(product.get(), n, pool);
@@ -146,28 +154,65 @@ TEST(ThreadedFactorial, TheTreeAnswersAndTheFallbackTakesOverFromDoubt)
 namespace {
 
 // A memory limit takes threads away, one by one, until the turn's estimated
-// peak fits; where not even one thread fits, the turn is refused.
+// peak fits, then the pool for GMP alone; where not even that fits, the
+// turn is refused.
 TEST(MemoryLimit, TakesTheMostThreadsThatFitOrRefuses)
 {
+    constexpr int refused = -1;
     const struct {
         unsigned long n;
         std::uint64_t bytes;
-        unsigned threads; // 0: refused
+        int threads; // 0: GMP alone
     } cases[] = {
-        {10000000, 1000000000000ULL, 8}, {10000000, 300000000, 1}, {10000000, 200000000, 0},
-        {10000000, 100000000, 0},        {1000000, 30000000, 1},   {1000000, 1000000, 0},
+        {10000000, 1000000000000ULL, 8}, {10000000, 330000000, 1}, {10000000, 300000000, 0},
+        {10000000, 200000000, refused},  {10000000, 100000000, refused},
+        {1000000, 32000000, 1},          {1000000, 30000000, 0},   {1000000, 1000000, refused},
         {1000000, 40000000, 3},          {1000000, 60000000, 8},   {100, 0, 1}, // tabled: no memory to speak of
     };
     for (const auto& c : cases) {
-        if (c.threads == 0) {
+        if (c.threads == refused) {
             EXPECT_THROW((void)threads_within(c.n, 8, c.bytes), std::bad_alloc) << c.n << "!, " << c.bytes << " bytes";
             continue;
         }
-        EXPECT_EQ(threads_within(c.n, 8, c.bytes), c.threads) << c.n << "!, " << c.bytes << " bytes";
-        EXPECT_LE(estimated_peak_bytes(c.n, c.threads), c.bytes) << c.n << "!, " << c.bytes << " bytes";
+        const auto threads = static_cast<unsigned>(c.threads);
+        EXPECT_EQ(threads_within(c.n, 8, c.bytes), threads) << c.n << "!, " << c.bytes << " bytes";
+        EXPECT_LE(estimated_peak_bytes(c.n, threads), c.bytes) << c.n << "!, " << c.bytes << " bytes";
     }
-    for (unsigned threads = 1; threads < 8; ++threads)
+    for (unsigned threads = 0; threads < 8; ++threads)
         EXPECT_LT(estimated_peak_bytes(10000000, threads), estimated_peak_bytes(10000000, threads + 1));
 }
+
+} // namespace
+
+namespace {
+
+// A turn asked to stop ends with TurnInterrupted wherever it has got to:
+// in the product's factors or their powers, the conversion's root or its
+// tree; on one thread (the pool, not GMP alone, from 388007! on) and on
+// several. Afterwards the same computation runs to its exact end.
+class InterruptedFactorial : public testing::TestWithParam<unsigned> {};
+
+TEST_P(InterruptedFactorial, StopsAtEveryStageAndThenRunsWhole)
+{
+    const unsigned threads = GetParam();
+    const unsigned long n = 1000000;
+    for (const unsigned percent : {2U, 12U, 35U, 55U, 75U}) {
+        TurnControl control;
+        std::atomic<bool> over{false};
+        std::thread stopper([&] {
+            while (!over.load() && control.percent() < percent)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            control.request_stop();
+        });
+        EXPECT_THROW((void)factorial_decimal(n, threads, control), TurnInterrupted)
+            << n << "! on " << threads << " threads, asked to stop at " << percent << " %";
+        over.store(true);
+        stopper.join();
+    }
+    EXPECT_EQ(factorial_decimal(n, threads), factorial_decimal(n, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, InterruptedFactorial, testing::Values(1U, 4U),
+                         [](const testing::TestParamInfo<unsigned>& c) { return std::to_string(c.param); });
 
 } // namespace

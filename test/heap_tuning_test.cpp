@@ -22,7 +22,7 @@ TEST(HeapTuning, LargeBlocksAreMappedOnTheirOwn)
 #ifdef __GLIBC__
     if (address_sanitizer_on)
         GTEST_SKIP() << "AddressSanitizer's allocator stands in for glibc's";
-    tune_heap_for_threads();
+    tune_heap_for_large_turns();
     // Touched, so that neither allocation can be left out.
     const auto allocate = [](std::size_t size) {
         std::unique_ptr<void, decltype(&std::free)> block(std::malloc(size), &std::free);

@@ -56,6 +56,29 @@ public:
     std::vector<std::size_t> write_ends;
 };
 
+// Passes every write on to `sink`, and calls `then` once `bytes` have gone.
+class StopAfterSink final : public Sink {
+public:
+    StopAfterSink(Sink& sink, std::size_t bytes, std::function<void()> then)
+        : sink_(sink), left_(bytes), then_(std::move(then))
+    {
+    }
+    void write(const char* bytes, std::size_t size) override
+    {
+        sink_.write(bytes, size);
+        if (left_ == 0)
+            return;
+        left_ -= std::min(left_, size);
+        if (left_ == 0)
+            then_();
+    }
+
+private:
+    Sink& sink_;
+    std::size_t left_;
+    std::function<void()> then_;
+};
+
 // Accepts `good_writes` writes, then fails every one as a full disk would.
 class FailingSink final : public Sink {
 public:
