@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# A long turn of factorial.exe in a real wine console (wine inside tmux):
+# the status line shows, Ctrl-C reaches the console's handler and stops the
+# turn, and the dialogue goes on. Usage: long_turn_test.sh factorial.exe
+set -euo pipefail
+
+program=$1
+# shellcheck source=test/tmux_helpers.sh
+source "$(dirname "$0")/../tmux_helpers.sh"
+
+n=10000000
+now_ms() { date +%s%3N; }
+# Straight under wine, not through cmd: wine's cmd ends at Ctrl-C itself.
+start_session "wine '$program'"
+# wine's console leaves a trailing blank unpainted: the prompts end at their last mark.
+wait_for "${message_prompt% }\$" 60
+tm send-keys -t t "$n" Enter
+wait_for "^Calculando $n!… [0-9]\+ %" 120
+asked=$(now_ms)
+tm send-keys -t t C-c
+wait_for "^${message_interrupted}\$" 60
+echo "windows_long_turn: the interrupted line came $(($(now_ms) - asked)) ms after Ctrl-C"
+wait_for "${message_question% }\$"
+expected=$(printf '%s\n' "$message_title" "" "${message_prompt}$n" "" "$message_interrupted" "" "${message_question% }")
+actual=$(tm capture-pane -p -t t | sed -n 1,7p)
+[ "$actual" = "$expected" ] ||
+    fail "after Ctrl-C the screen differs: $(diff <(echo "$expected") <(echo "$actual") | cat -A)"
+tm send-keys -t t s Enter
+wait_for "${message_prompt% }\$"
+tm send-keys -t t 5 Enter
+wait_for '^5! = 120$'
+tm send-keys -t t n Enter
+wait_for "^${message_farewell}\$"
+status=$(exit_status)
+[ "$status" = 0 ] || fail "the program did not end with status 0 (status: '$status')"
+echo "windows_long_turn: passed"
