@@ -44,19 +44,36 @@ void put_digits(Output& out, std::string_view digits, const TurnControl& control
     }
 }
 
-// Ends the watch of a turn however the turn ends.
+// Ends the watch of a turn however the turn ends: a failure that ends the
+// program leaves no status line before its own line either.
 class WatchedTurn {
 public:
     WatchedTurn(TurnWatch& watch, TurnControl& control, std::int64_t number) : watch_(watch)
     {
         watch_.begin(control, number);
     }
-    ~WatchedTurn() { watch_.end(); }
+    ~WatchedTurn()
+    {
+        try {
+            clear_status(false);
+        } catch (...) {
+            // The failure under way is the one reported.
+        }
+        watch_.end();
+    }
     WatchedTurn(const WatchedTurn&) = delete;
     WatchedTurn& operator=(const WatchedTurn&) = delete;
 
+    void clear_status(bool stopped)
+    {
+        if (!cleared_)
+            watch_.clear_status(stopped);
+        cleared_ = true;
+    }
+
 private:
     TurnWatch& watch_;
+    bool cleared_ = false;
 };
 
 // A result computed by GMP or the pool, which may take long enough for the
@@ -68,17 +85,14 @@ void put_computed_result(Output& out, TurnWatch& watch, std::int64_t number, uns
     // from the table go out together.
     out.flush();
     TurnControl control;
-    const WatchedTurn turn(watch, control, number);
-    bool writing = false;
+    WatchedTurn turn(watch, control, number);
     try {
         const std::string digits = factorial_decimal(n, control);
-        watch.clear_status(false);
-        writing = true;
+        turn.clear_status(false);
         put_result_line(out, number, "");
         put_digits(out, digits, control);
     } catch (const TurnInterrupted&) {
-        if (!writing)
-            watch.clear_status(true);
+        turn.clear_status(true); // if no digit has gone out yet
         out.put(interrupted);
     }
 }

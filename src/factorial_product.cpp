@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "big_integer.hpp"
@@ -129,10 +130,9 @@ void multiply_each(std::vector<BigInteger>& products, const std::vector<std::vec
 // The limbs of all the bits' factors: the work of multiply_each, as counted.
 std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
 {
-    std::uint64_t limbs = 0;
-    for (const std::vector<mp_limb_t>& factors : bits)
-        limbs += factors.size();
-    return limbs;
+    return std::accumulate(
+        bits.begin(), bits.end(), std::uint64_t{0},
+        [](std::uint64_t limbs, const std::vector<mp_limb_t>& factors) { return limbs + factors.size(); });
 }
 
 // The limbs of R after each step of the chain, summed: its work, as counted.

@@ -32,13 +32,12 @@ std::system_error last_error() { return {static_cast<int>(GetLastError()), std::
 } // namespace
 
 struct InterruptWait::State {
-    HANDLE interrupt = nullptr;
-    HANDLE wakes = nullptr;
+    HANDLE interrupt;
+    HANDLE wakes;
 
     State()
+        : interrupt(CreateEventW(nullptr, FALSE, FALSE, nullptr)), wakes(CreateEventW(nullptr, FALSE, FALSE, nullptr))
     {
-        interrupt = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        wakes = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         if (interrupt == nullptr || wakes == nullptr) {
             const std::system_error error = last_error();
             release();

@@ -21,10 +21,7 @@ ThreadPool::ThreadPool(unsigned threads, unsigned most_nested) : most_nested_(mo
     }
 }
 
-ThreadPool::ThreadPool(unsigned threads, TurnControl& control) : ThreadPool(threads)
-{
-    control_ = &control;
-}
+ThreadPool::ThreadPool(unsigned threads, TurnControl& control) : ThreadPool(threads) { control_ = &control; }
 
 ThreadPool::~ThreadPool() { stop(); }
 

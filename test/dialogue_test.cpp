@@ -178,11 +178,18 @@ private:
 // asked for at its start is heeded before any digit.
 const std::string stopped_turns_input = "400000\ns\n5\nn\n";
 
+// That dialogue's output, the first turn showing `shown`.
+std::string stopped_dialogue(const std::string& shown)
+{
+    return expected::title + expected::prompt + shown + expected::question + expected::prompt +
+           expected::result("5", "120") + expected::question + expected::farewell;
+}
+
 TEST(DialogueInterrupted, AStoppedTurnSaysSoWhereItsResultWouldBeAndTheDialogueGoesOn)
 {
     const struct {
         StoppingWatch::When when;
-        std::string shown;   // where the result would be
+        std::string shown;    // where the result would be
         bool cleared_stopped; // what the watch was told as the status went
     } cases[] = {
         {StoppingWatch::When::at_begin, expected::interrupted, true},
@@ -193,8 +200,7 @@ TEST(DialogueInterrupted, AStoppedTurnSaysSoWhereItsResultWouldBeAndTheDialogueG
         StringSink sink;
         StoppingWatch watch(c.when);
         run_dialogue(source, sink, watch);
-        EXPECT_EQ(sink.text, expected::title + expected::prompt + c.shown + expected::question + expected::prompt +
-                                 expected::result("5", "120") + expected::question + expected::farewell);
+        EXPECT_EQ(sink.text, stopped_dialogue(c.shown));
         EXPECT_EQ(watch.begun, 1) << "5! is from the table: not watched";
         EXPECT_EQ(watch.ended, 1);
         ASSERT_EQ(watch.cleared_stopped.size(), 1U);
