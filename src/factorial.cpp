@@ -28,7 +28,7 @@ constexpr unsigned max_threads = 8;
 // On one thread, from this many digits on the pool's path, which stops at
 // its checkpoints, is as fast as GMP alone; below, GMP's single call is
 // faster and over in well under a second.
-constexpr std::size_t pool_from_digits = 2000000;
+constexpr std::size_t pool_from_digits = 8000000;
 
 // The peak memory of a turn, per digit of its result, as measured with
 // some room to spare (doc/performance.md): GMP alone holds the number, its

@@ -26,7 +26,7 @@ inline std::string factorial_decimal(unsigned long n)
 }
 
 // The same on at most `threads` threads, 0 asking for GMP alone. One
-// thread is GMP alone too for n! of fewer than about two million digits.
+// thread is GMP alone too for n! of fewer than eight million digits.
 // The conversion's leaves get `guard_limbs` (see DecimalPlan); the tests
 // alone pass 0, which puts every digit in doubt and makes the pool's path
 // fall back to GMP alone.

@@ -174,9 +174,9 @@ private:
     TurnControl* control_ = nullptr;
 };
 
-// 400000! goes through the pool on any number of CPUs, so that a stop
+// 1400558! goes through the pool on any number of CPUs, so that a stop
 // asked for at its start is heeded before any digit.
-const std::string stopped_turns_input = "400000\ns\n5\nn\n";
+const std::string stopped_turns_input = "1400558\ns\n5\nn\n";
 
 // That dialogue's output, the first turn showing `shown`.
 std::string stopped_dialogue(const std::string& shown)
@@ -193,7 +193,7 @@ TEST(DialogueInterrupted, AStoppedTurnSaysSoWhereItsResultWouldBeAndTheDialogueG
         bool cleared_stopped; // what the watch was told as the status went
     } cases[] = {
         {StoppingWatch::When::at_begin, expected::interrupted, true},
-        {StoppingWatch::When::as_writing_starts, "\n400000! = " + expected::interrupted, false},
+        {StoppingWatch::When::as_writing_starts, "\n1400558! = " + expected::interrupted, false},
     };
     for (const auto& c : cases) {
         StringSource source(stopped_turns_input);
@@ -218,14 +218,15 @@ TEST(DialogueInterrupted, DigitsWrittenBeforeTheStopStay)
     StopAfterSink stopping(sink, stop_after, [&] { watch.stop(); });
     StringSource source(stopped_turns_input);
     run_dialogue(source, stopping, watch);
-    const std::string head = expected::title + expected::prompt + "\n400000! = ";
+    const std::string head = expected::title + expected::prompt + "\n1400558! = ";
     const std::string tail = expected::interrupted + expected::question + expected::prompt +
                              expected::result("5", "120") + expected::question + expected::farewell;
     ASSERT_TRUE(sink.text.size() > head.size() + tail.size() && ends_with(sink.text, tail)) << sink.text.size();
     const std::size_t written = sink.text.size() - head.size() - tail.size();
     EXPECT_GE(written, stop_after - head.size()) << "digits written before the stop were lost";
-    EXPECT_LT(written, factorial_decimal(400000).size()) << "the turn was not stopped";
-    EXPECT_EQ(sink.text.substr(head.size(), written), factorial_decimal(400000).substr(0, written));
+    const std::string digits = factorial_decimal(1400558);
+    EXPECT_LT(written, digits.size()) << "the turn was not stopped";
+    EXPECT_EQ(sink.text.substr(head.size(), written), digits.substr(0, written));
 }
 
 } // namespace

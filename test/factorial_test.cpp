@@ -107,21 +107,26 @@ TEST_P(ThreadedFactorial, MatchesGmpAloneOnEveryThreadCountTaken)
 
 // 21! is the first beyond the table of small ones; from 108654! on (its
 // digit bound reaches 500000) two threads are taken, one more for every
-// 250000 digits, 8 at most (from 388007! on); from there on, too, one
-// thread goes through the pool instead of GMP alone.
+// 250000 digits, 8 at most (from 388007! on).
 INSTANTIATE_TEST_SUITE_P(AroundTheThresholds, ThreadedFactorial,
                          testing::Values(ThreadedCase{21, {{2, 1}, {1000, 1}}}, ThreadedCase{108653, {{2, 1}}},
                                          ThreadedCase{108654, {{2, 2}, {1000, 2}}},
                                          ThreadedCase{250001, {{3, 3}, {1000, 4}}},
                                          ThreadedCase{388006, {{5, 5}, {1000, 7}}},
-                                         ThreadedCase{388007, {{1, 1}, {7, 7}, {8, 8}, {1000, 8}}}),
+                                         ThreadedCase{388007, {{7, 7}, {8, 8}, {1000, 8}}}),
                          [](const testing::TestParamInfo<ThreadedCase>& c) { return std::to_string(c.param.n); });
 
 TEST(ThreadedFactorial, MillionMatchesGmpAlone)
 {
-    const std::string alone = factorial_decimal(1000000, 0);
-    EXPECT_EQ(factorial_decimal(1000000), alone);
-    EXPECT_EQ(factorial_decimal(1000000, 1), alone) << "the pool on one thread";
+    EXPECT_EQ(factorial_decimal(1000000), factorial_decimal(1000000, 0));
+}
+
+// From 1400558! on (its digit bound reaches 8000000) one thread goes
+// through the pool too; below, it is GMP alone.
+TEST(ThreadedFactorial, OneThreadThroughThePoolMatchesGmpAlone)
+{
+    const unsigned long n = 1400558;
+    EXPECT_EQ(factorial_decimal(n, 1), factorial_decimal(n, 0));
 }
 
 // The largest number in range, once: 65657060 digits.
@@ -164,17 +169,11 @@ TEST(MemoryLimit, TakesTheMostThreadsThatFitOrRefuses)
         std::uint64_t bytes;
         int threads; // 0: GMP alone
     } cases[] = {
-        {10000000, 1000000000000ULL, 8},
-        {10000000, 330000000, 1},
-        {10000000, 300000000, 0},
-        {10000000, 200000000, refused},
-        {10000000, 100000000, refused},
-        {1000000, 32000000, 1},
-        {1000000, 30000000, 0},
-        {1000000, 1000000, refused},
-        {1000000, 40000000, 3},
-        {1000000, 60000000, 8},
-        {100, 0, 1}, // tabled: no memory to speak of
+        {10000000, 1000000000000ULL, 8}, {10000000, 330000000, 1},
+        {10000000, 300000000, 0},        {10000000, 200000000, refused},
+        {10000000, 100000000, refused},  {1000000, 30000000, 1}, // GMP alone on one thread, below 8000000 digits
+        {1000000, 1000000, refused},     {1000000, 40000000, 3},
+        {1000000, 60000000, 8},          {100, 0, 1}, // tabled: no memory to speak of
     };
     for (const auto& c : cases) {
         if (c.threads == refused) {
@@ -195,14 +194,14 @@ namespace {
 
 // A turn asked to stop ends with TurnInterrupted wherever it has got to:
 // in the product's factors or their powers, the conversion's root or its
-// tree; on one thread (the pool, not GMP alone, from 388007! on) and on
+// tree; on one thread (the pool, not GMP alone, from 1400558! on) and on
 // several. Afterwards the same computation runs to its exact end.
 class InterruptedFactorial : public testing::TestWithParam<unsigned> {};
 
 TEST_P(InterruptedFactorial, StopsAtEveryStageAndThenRunsWhole)
 {
     const unsigned threads = GetParam();
-    const unsigned long n = 1000000;
+    const unsigned long n = 1400558;
     for (const unsigned percent : {2U, 12U, 35U, 55U, 75U}) {
         TurnControl control;
         std::atomic<bool> over{false};
