@@ -11,6 +11,7 @@
 #include "parallel_multiply.hpp"
 #include "quotient_correction.hpp"
 #include "reciprocal.hpp"
+#include "test_seam.hpp"
 
 static_assert(GMP_NUMB_BITS == 64, "a chunk of 19 digits is one limb's product with 10^19");
 
@@ -437,7 +438,7 @@ std::string serial_digits(mpz_srcptr x)
     return {digits.get()};
 }
 
-std::string decimal_digits_of_copy(mpz_srcptr x, unsigned threads, unsigned guard_limbs)
+std::string test_seam::decimal_digits_of_copy(mpz_srcptr x, unsigned threads, unsigned guard_limbs)
 {
     if (threads <= 1 || mpz_sgn(x) <= 0)
         return serial_digits(x);

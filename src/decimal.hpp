@@ -90,11 +90,5 @@ private:
 std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, ThreadPool& pool,
                                           std::size_t zeros = 0);
 
-// Used by the tests, not the program: the digits of any x >= 0, as
-// mpz_get_str gives them, converted from a copy of x (the conversion above
-// uses x up) on up to `threads` threads (1: mpz_get_str itself), with the
-// tree's leaves given `guard_limbs` (0 forces the exact fallback).
-std::string decimal_digits_of_copy(mpz_srcptr x, unsigned threads, unsigned guard_limbs = 1);
-
 // mpz_get_str's digits of x, into a string of the right size.
 std::string serial_digits(mpz_srcptr x);

@@ -14,6 +14,7 @@
 #include "factorial_residue.hpp"
 #include "heap_tuning.hpp"
 #include "memory_left.hpp"
+#include "test_seam.hpp"
 #include "thread_pool.hpp"
 
 namespace {
@@ -139,6 +140,19 @@ bool through_pool(std::size_t width, unsigned threads)
     return threads >= 2 || (threads == 1 && width >= pool_from_digits);
 }
 
+// n! on at most `threads` threads, 0 asking for GMP alone.
+std::string factorial_decimal_on(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs)
+{
+    if (n <= largest_tabled_factorial)
+        return std::string(small_factorial_decimal(n));
+    const std::size_t width = digits_bound(n);
+    threads = threads == 0 ? 0 : threads_for_width(width, threads);
+    if (!through_pool(width, threads))
+        return gmp_factorial_decimal(n);
+    tune_heap_for_large_turns();
+    return pool_factorial_decimal(n, width, threads, guard_limbs, control);
+}
+
 } // namespace
 
 std::string_view small_factorial_decimal(unsigned long n)
@@ -155,7 +169,7 @@ std::string factorial_decimal(unsigned long n, TurnControl& control)
     if (estimated_peak_bytes(n, 1) >= peak_overhead + smallest_need_checked)
         if (const auto left = memory_left())
             threads = threads_within(n, threads, *left);
-    return factorial_decimal(n, threads, control);
+    return factorial_decimal_on(n, threads, control, 1);
 }
 
 std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads)
@@ -185,14 +199,19 @@ unsigned threads_taken(unsigned long n, unsigned threads)
     return n <= largest_tabled_factorial ? 1 : threads_for_width(digits_bound(n), threads);
 }
 
-std::string factorial_decimal(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs)
+std::string test_seam::factorial_decimal(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs)
 {
-    if (n <= largest_tabled_factorial)
-        return std::string(small_factorial_decimal(n));
-    const std::size_t width = digits_bound(n);
-    threads = threads == 0 ? 0 : threads_for_width(width, threads);
-    if (!through_pool(width, threads))
-        return gmp_factorial_decimal(n);
-    tune_heap_for_large_turns();
-    return pool_factorial_decimal(n, width, threads, guard_limbs, control);
+    return factorial_decimal_on(n, threads, control, guard_limbs);
+}
+
+std::string test_seam::factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs)
+{
+    TurnControl never_stopped;
+    return factorial_decimal_on(n, threads, never_stopped, guard_limbs);
+}
+
+std::string test_seam::factorial_decimal(unsigned long n)
+{
+    TurnControl never_stopped;
+    return ::factorial_decimal(n, never_stopped);
 }

@@ -18,32 +18,13 @@ constexpr unsigned long largest_tabled_factorial = 100;
 // within a fraction of a second but for GMP alone, which small turns and
 // tight memory take.
 std::string factorial_decimal(unsigned long n, TurnControl& control);
-// The same for a turn that is never stopped.
-inline std::string factorial_decimal(unsigned long n)
-{
-    TurnControl never_stopped;
-    return factorial_decimal(n, never_stopped);
-}
-
-// The same on at most `threads` threads, 0 asking for GMP alone. One
-// thread is GMP alone too for n! of fewer than eight million digits.
-// The conversion's leaves get `guard_limbs` (see DecimalPlan); the tests
-// alone pass 0, which puts every digit in doubt and makes the pool's path
-// fall back to GMP alone.
-std::string factorial_decimal(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs = 1);
-inline std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs = 1)
-{
-    TurnControl never_stopped;
-    return factorial_decimal(n, threads, never_stopped, guard_limbs);
-}
-
 // How many of `threads` the computation of n! takes: one per 250000 digits
 // of n!, 8 at most, and 1 up to largest_tabled_factorial.
 unsigned threads_taken(unsigned long n, unsigned threads);
 
 // The most memory the computation of n! on `threads` threads (0: GMP
-// alone) is expected to take at once, in bytes: an estimate a little above what it was
-// measured to take.
+// alone) is expected to take at once, in bytes: an estimate a little
+// above what it was measured to take.
 std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads);
 
 // The most of `threads` whose estimated peak for n! fits in `bytes`, 0

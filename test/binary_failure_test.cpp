@@ -16,9 +16,12 @@
 #include "factorial.hpp"
 #include "line_ends.hpp"
 #include "sanitizers.hpp"
+#include "test_seam.hpp"
 #include "transcripts.hpp"
 
 namespace {
+
+using test_seam::factorial_decimal;
 
 using namespace std::chrono_literals;
 

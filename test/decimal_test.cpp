@@ -8,8 +8,11 @@
 
 #include "decimal.hpp"
 #include "random_numbers.hpp"
+#include "test_seam.hpp"
 
 namespace {
+
+using test_seam::decimal_digits_of_copy;
 
 // GMP's own digits, not through any code under test.
 std::string gmp_digits(mpz_srcptr x)

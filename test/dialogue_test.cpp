@@ -10,9 +10,12 @@
 #include "expected_output.hpp"
 #include "factorial.hpp"
 #include "string_streams.hpp"
+#include "test_seam.hpp"
 #include "transcripts.hpp"
 
 namespace {
+
+using test_seam::factorial_decimal;
 
 class DialogueTranscript : public testing::TestWithParam<Transcript> {};
 

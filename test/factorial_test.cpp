@@ -15,9 +15,12 @@
 #include "decimal.hpp"
 #include "factorial.hpp"
 #include "factorial_product.hpp"
+#include "test_seam.hpp"
 #include "turn_control.hpp"
 
 namespace {
+
+using test_seam::factorial_decimal;
 
 TEST(Factorial, SmallValuesAreExact)
 {

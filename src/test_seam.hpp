@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include <gmp.h>
+
+#include "turn_control.hpp"
+
+// Used by the tests, not the program: the one way in to the computation
+// beside what the program calls (factorial.hpp, decimal.hpp), with the
+// choices the program makes for itself made by the caller instead.
+namespace test_seam {
+
+// n! as factorial_decimal(n, control) gives it, for a turn never stopped.
+std::string factorial_decimal(unsigned long n);
+
+// n! on at most `threads` threads, 0 asking for GMP alone; one thread is
+// GMP alone too for n! of fewer than eight million digits. The
+// conversion's leaves get `guard_limbs` (see DecimalPlan): 0 puts every
+// digit in doubt and makes the pool's path fall back to GMP alone.
+std::string factorial_decimal(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs = 1);
+std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs = 1);
+
+// The digits of any x >= 0, as mpz_get_str gives them, converted from a
+// copy of x (the program's conversion uses x up) on up to `threads`
+// threads (1: mpz_get_str itself), with the tree's leaves given
+// `guard_limbs` (0 forces the exact fallback).
+std::string decimal_digits_of_copy(mpz_srcptr x, unsigned threads, unsigned guard_limbs = 1);
+
+} // namespace test_seam
