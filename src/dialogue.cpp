@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "background_turn.hpp"
 #include "factorial.hpp"
 #include "number_reader.hpp"
 
@@ -48,9 +49,9 @@ void put_digits(Output& out, std::string_view digits, const TurnControl& control
 // program leaves no status line before its own line either.
 class WatchedTurn {
 public:
-    WatchedTurn(TurnWatch& watch, TurnControl& control, std::int64_t number) : watch_(watch)
+    WatchedTurn(TurnWatch& watch, TurnControl& control, std::int64_t number)
+        : watch_(watch), stoppable_(watch_.begin(control, number))
     {
-        watch_.begin(control, number);
     }
     ~WatchedTurn()
     {
@@ -64,6 +65,9 @@ public:
     WatchedTurn(const WatchedTurn&) = delete;
     WatchedTurn& operator=(const WatchedTurn&) = delete;
 
+    // Whether a stop may come: the watch takes Ctrl-C.
+    [[nodiscard]] bool stoppable() const { return stoppable_; }
+
     void clear_status(bool stopped)
     {
         if (!cleared_)
@@ -73,21 +77,30 @@ public:
 
 private:
     TurnWatch& watch_;
+    bool stoppable_;
     bool cleared_ = false;
+};
+
+// What computes and watches the long turns of one dialogue.
+struct Turns {
+    TurnWatch& watch;
+    BackgroundTurn background; // after the watch: its last computation ends before the dialogue returns
 };
 
 // A result computed by GMP or the pool, which may take long enough for the
 // user to stop it: what was written of it stays, and the line follows.
-void put_computed_result(Output& out, TurnWatch& watch, std::int64_t number, unsigned long n)
+void put_computed_result(Output& out, Turns& turns, std::int64_t number, unsigned long n)
 {
     // Earlier results go out before GMP is called: it may take a while, or
     // run out of memory, which ends the program inside GMP at once. Turns
     // from the table go out together.
     out.flush();
-    TurnControl control;
-    WatchedTurn turn(watch, control, number);
+    TurnControl& control = turns.background.prepare();
+    WatchedTurn turn(turns.watch, control, number);
     try {
-        const std::string digits = factorial_decimal(n, control);
+        // Where a stop may come, the computation goes on a thread of its
+        // own, and the stop shows at once.
+        const std::string digits = turn.stoppable() ? turns.background.compute(n) : factorial_decimal(n, control);
         turn.clear_status(false);
         put_result_line(out, number, "");
         put_digits(out, digits, control);
@@ -97,7 +110,7 @@ void put_computed_result(Output& out, TurnWatch& watch, std::int64_t number, uns
     }
 }
 
-void put_result(Output& out, TurnWatch& watch, std::int64_t number)
+void put_result(Output& out, Turns& turns, std::int64_t number)
 {
     if (number > max_number) {
         out.put("\nN\xC3\xBAmero fuera de rango: el m\xC3\xA1ximo es ");
@@ -117,10 +130,10 @@ void put_result(Output& out, TurnWatch& watch, std::int64_t number)
         put_result_line(out, number, small_factorial_decimal(n));
         return;
     }
-    put_computed_result(out, watch, number, n);
+    put_computed_result(out, turns, number, n);
 }
 
-void run_turns(Input& in, Output& out, TurnWatch& watch)
+void run_turns(Input& in, Output& out, Turns& turns)
 {
     std::int64_t number = 0;
     for (;;) {
@@ -129,7 +142,7 @@ void run_turns(Input& in, Output& out, TurnWatch& watch)
         if (read_number(in, number) == NumberScan::end_of_input)
             break;
         in.skip_line();
-        put_result(out, watch, number);
+        put_result(out, turns, number);
         out.put(continue_question);
         in.ask(Question::answer);
         const int answer = in.get();
@@ -152,11 +165,12 @@ void run_dialogue(Source& source, Sink& sink)
 
 void run_dialogue(Source& source, Sink& sink, TurnWatch& watch)
 {
+    Turns turns{watch, {}};
     Output out(sink);
     Input in(source, out);
     out.put(title);
     try {
-        run_turns(in, out, watch);
+        run_turns(in, out, turns);
     } catch (const WriteError&) {
         throw; // the sink has failed: nothing more can go out
     } catch (...) {

@@ -17,13 +17,13 @@ constexpr std::size_t echo_columns = 2;
 
 } // namespace
 
-void TerminalTurnWatch::begin(TurnControl& control, std::int64_t number)
+bool TerminalTurnWatch::begin(TurnControl& control, std::int64_t number)
 {
     end();
     try {
         interrupts_ = std::make_unique<InterruptWait>();
     } catch (const std::system_error&) {
-        return; // watched or not, the turn's result is the same
+        return false; // watched or not, the turn's result is the same
     }
     number_ = std::to_string(number);
     quiet_ = false;
@@ -32,7 +32,9 @@ void TerminalTurnWatch::begin(TurnControl& control, std::int64_t number)
         watcher_ = std::thread([this, &control] { watch(control); });
     } catch (const std::system_error&) {
         interrupts_.reset();
+        return false;
     }
+    return true;
 }
 
 void TerminalTurnWatch::watch(TurnControl& control)

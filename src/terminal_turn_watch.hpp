@@ -22,8 +22,8 @@ public:
     TerminalTurnWatch(const TerminalTurnWatch&) = delete;
     TerminalTurnWatch& operator=(const TerminalTurnWatch&) = delete;
 
-    // Where Ctrl-C cannot be caught, the turn goes on unwatched.
-    void begin(TurnControl& control, std::int64_t number) override;
+    // Where Ctrl-C cannot be caught, the turn goes on unwatched: false.
+    bool begin(TurnControl& control, std::int64_t number) override;
     void clear_status(bool stopped) override;
     void end() noexcept override;
 

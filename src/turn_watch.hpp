@@ -9,8 +9,9 @@
 class TurnWatch {
 public:
     virtual ~TurnWatch() = default;
-    // A turn for number! begins: until end(), `control` may be asked to stop.
-    virtual void begin(TurnControl& control, std::int64_t number) = 0;
+    // A turn for number! begins: until end(), `control` may be asked to
+    // stop where the result is true.
+    virtual bool begin(TurnControl& control, std::int64_t number) = 0;
     // The turn's own text follows: no status from here on, and the line
     // it was shown on blank again. `stopped` for a turn interrupted before
     // any of its result was written, whose line is blanked in any case.
@@ -22,7 +23,7 @@ public:
 // Watches nothing: Ctrl-C ends the program as the system has it.
 class NoTurnWatch final : public TurnWatch {
 public:
-    void begin(TurnControl& /*control*/, std::int64_t /*number*/) override {}
+    bool begin(TurnControl& /*control*/, std::int64_t /*number*/) override { return false; }
     void clear_status(bool /*stopped*/) override {}
     void end() noexcept override {}
 };

@@ -151,12 +151,13 @@ class StoppingWatch final : public TurnWatch {
 public:
     enum class When { at_begin, as_writing_starts, never };
     explicit StoppingWatch(When when) : when_(when) {}
-    void begin(TurnControl& control, std::int64_t /*number*/) override
+    bool begin(TurnControl& control, std::int64_t /*number*/) override
     {
         ++begun;
         control_ = &control;
         if (when_ == When::at_begin)
             control.request_stop();
+        return true;
     }
     void clear_status(bool stopped) override
     {

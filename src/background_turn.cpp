@@ -1,0 +1,60 @@
+#include "background_turn.hpp"
+
+#include <chrono>
+#include <system_error>
+
+#include "factorial.hpp"
+
+namespace {
+
+// How often the waiting dialogue looks at the stop flag: the watcher that
+// sets it cannot wake this wait, and a twentieth of a second is not seen.
+constexpr std::chrono::milliseconds stop_poll{50};
+
+} // namespace
+
+void BackgroundTurn::finish() noexcept
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+TurnControl& BackgroundTurn::prepare()
+{
+    finish();
+    state_ = std::make_shared<State>();
+    return state_->control;
+}
+
+void BackgroundTurn::run(State& state, unsigned long n)
+{
+    std::string digits;
+    std::exception_ptr failure;
+    try {
+        digits = factorial_decimal(n, state.control);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.digits = std::move(digits);
+    state.failure = failure;
+    state.done = true;
+    state.changed.notify_all();
+}
+
+std::string BackgroundTurn::compute(unsigned long n)
+{
+    // The worker holds the state too: it outlives a turn given up on.
+    const std::shared_ptr<State> state = state_;
+    try {
+        worker_ = std::thread([state, n] { run(*state, n); });
+    } catch (const std::system_error&) {
+        return factorial_decimal(n, state->control); // no thread to spare: stopped at its checkpoints alone
+    }
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->changed.wait_for(lock, stop_poll, [&] { return state->done; }))
+        state->control.check();
+    if (state->failure)
+        std::rethrow_exception(state->failure);
+    return std::move(state->digits);
+}
