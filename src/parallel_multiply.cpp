@@ -89,7 +89,8 @@ void multiply_runs(std::vector<Part>& parts, unsigned begin, unsigned end, const
 
 // Whole products of operands at least this long, and of like length, go to
 // Toom-Cook from toom_pieces on: pairing runs would cost several times the
-// work there.
+// work there. Below it, Toom-Cook's evaluations and interpolation, on
+// one thread, cost more than the pairs it saves (doc/performance.md).
 constexpr std::size_t toom_limbs = 1 << 14;
 // More parts mean more products at once and more of the linear work that
 // holds the threads back; beyond 4 they did not pay (doc/performance.md).
@@ -118,7 +119,10 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
         return;
     }
     const Cut cut = choose_cut(mpz_size(a), mpz_size(b), pieces, low_limbs);
-    if (cut.a_runs * cut.b_runs <= 1 || cut.run < 64) {
+    // Runs shorter than this many limbs make products too small for the
+    // shifts and sums that put them together to pay.
+    constexpr std::size_t shortest_run = 64;
+    if (cut.a_runs * cut.b_runs <= 1 || cut.run < shortest_run) {
         mpz_mul(product, a, b);
         return;
     }

@@ -7,20 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "decimal.hpp"
+#include "gmp_digits.hpp"
 #include "random_numbers.hpp"
 #include "test_seam.hpp"
 
 namespace {
 
 using test_seam::decimal_digits_of_copy;
-
-// GMP's own digits, not through any code under test.
-std::string gmp_digits(mpz_srcptr x)
-{
-    std::vector<char> digits(mpz_sizeinbase(x, 10) + 2);
-    mpz_get_str(digits.data(), 10, x);
-    return digits.data();
-}
 
 testing::AssertionResult same(const std::string& actual, const std::string& expected)
 {

@@ -15,6 +15,7 @@
 #include "decimal.hpp"
 #include "factorial.hpp"
 #include "factorial_product.hpp"
+#include "gmp_digits.hpp"
 #include "test_seam.hpp"
 #include "turn_control.hpp"
 
@@ -49,9 +50,7 @@ TEST(Factorial, TheTableMatchesGmp)
     for (unsigned long n = 0; n <= largest_tabled_factorial + 1; ++n) {
         BigInteger product;
         mpz_fac_ui(product.get(), n);
-        std::vector<char> digits(mpz_sizeinbase(product.get(), 10) + 2);
-        mpz_get_str(digits.data(), 10, product.get());
-        EXPECT_EQ(factorial_decimal(n), digits.data()) << n << "!";
+        EXPECT_EQ(factorial_decimal(n), gmp_digits(product.get())) << n << "!";
     }
 }
 
