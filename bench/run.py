@@ -181,8 +181,7 @@ def small_turns(build):
 def timeline():
     """A build that prints each threaded factorial's phases, run once per CPU count."""
     build = "build/timeline"
-    subprocess.run(["cmake", "-S", ".", "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                    "-DBUILD_TESTING=OFF", "-DFACTORIAL_TIMELINE=ON"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--preset", "timeline"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build], check=True, stdout=subprocess.DEVNULL)
     for n in (1000000, 10000000):
         for k in cpu_counts()[1:]:
