@@ -84,7 +84,7 @@ private:
 // What computes and watches the long turns of one dialogue.
 struct Turns {
     TurnWatch& watch;
-    BackgroundTurn background; // after the watch: its last computation ends before the dialogue returns
+    BackgroundTurn background; // waits, as the dialogue ends, for a computation given up on
 };
 
 // A result computed by GMP or the pool, which may take long enough for the
