@@ -14,7 +14,6 @@ export HOME="$work/home"
 n=10000000
 status_line="^Calculando $n!… [0-9]\+ %"
 plain() { tm capture-pane -p -t t; } # trailing blanks trimmed, as the eye sees them
-now_ms() { date +%s%3N; }
 
 start_session "'$binary'"
 wait_for "${message_prompt}\$"
@@ -22,16 +21,7 @@ wait_for "${message_prompt}\$"
 # Ctrl-C about a second in: the interrupted line, where the result would be,
 # on a line of its own, the status line blank again; then the question.
 tm send-keys -t t "$n" Enter
-wait_for "$status_line" 60
-asked=$(now_ms)
-tm send-keys -t t C-c
-wait_for "^${message_interrupted}\$" 30
-echo "long_turn: the interrupted line came $(($(now_ms) - asked)) ms after Ctrl-C"
-wait_for "${message_question}\$"
-expected=$(printf '%s\n' "$message_title" "" "${message_prompt}$n" "" "$message_interrupted" "" "${message_question% }")
-actual=$(plain | sed -n 1,7p)
-[ "$actual" = "$expected" ] ||
-    fail "after Ctrl-C the screen differs: $(diff <(echo "$expected") <(echo "$actual") | cat -A)"
+interrupt_turn "$n" 60 long_turn
 
 # The histories and the dialogue go on as after any turn.
 tm send-keys -t t s Enter

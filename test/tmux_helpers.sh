@@ -83,3 +83,24 @@ check_session() {
     [ "$actual" = "$expected" ] ||
         fail "the screen differs from the expected session: $(diff <(echo "$expected") <(echo "$actual") | cat -A)"
 }
+
+# At the number prompt: types $1 and Enter, waits up to $2 seconds for the
+# turn's status line, presses Ctrl-C, and waits for the interrupted line,
+# saying how long it took after "$3:"; then checks that the screen shows
+# the dialogue so far, the status line blank again, and the question.
+# Trailing blanks are left out of the patterns: wine's console does not
+# paint them.
+interrupt_turn() {
+    local n=$1 asked expected actual
+    wait_for "^Calculando $n!… [0-9]\+ %" "$2"
+    asked=$(date +%s%3N)
+    tm send-keys -t t C-c
+    wait_for "^${message_interrupted}\$" 60
+    echo "$3: the interrupted line came $(($(date +%s%3N) - asked)) ms after Ctrl-C"
+    wait_for "${message_question% } \?\$"
+    expected=$(printf '%s\n' "$message_title" "" "${message_prompt}$n" "" "$message_interrupted" "" \
+        "${message_question% }")
+    actual=$(tm capture-pane -p -t t | sed -n 1,7p)
+    [ "$actual" = "$expected" ] ||
+        fail "after Ctrl-C the screen differs: $(diff <(echo "$expected") <(echo "$actual") | cat -A)"
+}

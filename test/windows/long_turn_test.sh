@@ -9,22 +9,12 @@ program=$1
 source "$(dirname "$0")/../tmux_helpers.sh"
 
 n=10000000
-now_ms() { date +%s%3N; }
 # Straight under wine, not through cmd: wine's cmd ends at Ctrl-C itself.
 start_session "wine '$program'"
 # wine's console leaves a trailing blank unpainted: the prompts end at their last mark.
 wait_for "${message_prompt% }\$" 60
 tm send-keys -t t "$n" Enter
-wait_for "^Calculando $n!… [0-9]\+ %" 120
-asked=$(now_ms)
-tm send-keys -t t C-c
-wait_for "^${message_interrupted}\$" 60
-echo "windows_long_turn: the interrupted line came $(($(now_ms) - asked)) ms after Ctrl-C"
-wait_for "${message_question% }\$"
-expected=$(printf '%s\n' "$message_title" "" "${message_prompt}$n" "" "$message_interrupted" "" "${message_question% }")
-actual=$(tm capture-pane -p -t t | sed -n 1,7p)
-[ "$actual" = "$expected" ] ||
-    fail "after Ctrl-C the screen differs: $(diff <(echo "$expected") <(echo "$actual") | cat -A)"
+interrupt_turn "$n" 120 windows_long_turn
 tm send-keys -t t s Enter
 wait_for "${message_prompt% }\$"
 tm send-keys -t t 5 Enter
