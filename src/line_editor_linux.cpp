@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "editor_keys.hpp"
-#include "system_io.hpp"
+#include "standard_streams.hpp"
 #include "terminal_text.hpp"
 
 namespace {
@@ -290,16 +290,12 @@ int LineEditor::next_byte()
             return read_failed;
         if (terminal_ended_)
             return input_ended;
-        const long got = read_input(pending_.data(), pending_.size());
+        const long got = read_input_waiting(pending_.data(), pending_.size(), [this] { redraw_after_signal(); });
         if (got > 0) {
             pending_size_ = static_cast<std::size_t>(got);
             pending_next_ = 0;
         } else if (got == 0) {
             terminal_ended_ = true;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            wait_for_input();
-        } else if (errno == EINTR) {
-            redraw_after_signal();
         } else {
             read_errno_ = errno;
         }

@@ -29,17 +29,28 @@ int write_all(int fd, const char* bytes, std::size_t size)
 
 } // namespace
 
-std::size_t StandardInput::read(char* buffer, std::size_t capacity, Question /*question*/)
+long read_input_waiting(char* buffer, std::size_t capacity, const std::function<void()>& on_signal)
 {
     for (;;) {
         const long got = read_input(buffer, capacity);
         if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (would_block(errno))
+            return got;
+        if (would_block(errno)) {
             wait_for_input();
-        else if (errno != EINTR)
-            throw ReadError(errno);
+        } else if (errno != EINTR) {
+            return -1;
+        } else if (on_signal) {
+            on_signal();
+        }
     }
+}
+
+std::size_t StandardInput::read(char* buffer, std::size_t capacity, Question /*question*/)
+{
+    const long got = read_input_waiting(buffer, capacity);
+    if (got < 0)
+        throw ReadError(errno);
+    return static_cast<std::size_t>(got);
 }
 
 void StandardOutput::write(const char* bytes, std::size_t size)

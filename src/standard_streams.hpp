@@ -1,12 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
 #include "stream.hpp"
 
 // Standard input and output as unbuffered byte streams; the dialogue buffers.
+
+// The one loop that reads standard input: up to `capacity` bytes, 0 at
+// its end, or -1 with errno set; EAGAIN on a non-blocking descriptor is
+// waited out, and after EINTR (a signal) `on_signal`, if given, runs
+// before the read is tried again.
+long read_input_waiting(char* buffer, std::size_t capacity, const std::function<void()>& on_signal = {});
 
 // Reads standard input; throws ReadError when it cannot be read. EAGAIN on
 // a non-blocking descriptor is waited out, EINTR retried.
