@@ -58,33 +58,32 @@ struct Part {
     mp_bitcnt_t offset = 0;
 };
 
-// parts[begin] = the sum of the pairs' products [begin, end), halves in
-// parallel: adding every product into the whole, one after another, would
-// take about as long as the products themselves.
-void multiply_runs(std::vector<Part>& parts, unsigned begin, unsigned end, const Runs& runs, ThreadPool& pool)
+// parts[0] = the sum of the pairs' products, the pairs and the sums of
+// halves side by side: adding every product into the whole, one after
+// another, would take about as long as the products themselves.
+void multiply_runs(std::vector<Part>& parts, const Runs& runs, ThreadPool& pool)
 {
-    if (end - begin == 1) {
-        const unsigned i = begin / runs.b_runs;
-        const unsigned j = begin % runs.b_runs;
-        parts[begin].offset = static_cast<mp_bitcnt_t>((i + j) * runs.run * GMP_NUMB_BITS);
+    const auto pair = [&](std::size_t k) {
+        const std::size_t i = k / runs.b_runs;
+        const std::size_t j = k % runs.b_runs;
+        parts[k].offset = static_cast<mp_bitcnt_t>((i + j) * runs.run * GMP_NUMB_BITS);
         if ((i + j) * runs.run >= runs.low_limbs)
             return; // the product has no bit below the limit: it stays 0
         mpz_t a_run;
         mpz_t b_run;
-        mpz_mul(parts[begin].value.get(), limb_run(a_run, runs.a, i * runs.run, runs.run),
+        mpz_mul(parts[k].value.get(), limb_run(a_run, runs.a, i * runs.run, runs.run),
                 limb_run(b_run, runs.b, j * runs.run, runs.run));
-        return;
-    }
-    const unsigned middle = begin + (end - begin) / 2;
-    pool.fork_join([&] { multiply_runs(parts, begin, middle, runs, pool); },
-                   [&] { multiply_runs(parts, middle, end, runs, pool); });
-    Part& low = parts[begin];
-    Part& high = parts[middle];
-    const mp_bitcnt_t offset = std::min(low.offset, high.offset);
-    mpz_mul_2exp(low.value.get(), low.value.get(), low.offset - offset);
-    mpz_mul_2exp(high.value.get(), high.value.get(), high.offset - offset);
-    mpz_add(low.value.get(), low.value.get(), high.value.get());
-    low.offset = offset;
+    };
+    const auto add_halves = [&](std::size_t begin, std::size_t middle) {
+        Part& low = parts[begin];
+        Part& high = parts[middle];
+        const mp_bitcnt_t offset = std::min(low.offset, high.offset);
+        mpz_mul_2exp(low.value.get(), low.value.get(), low.offset - offset);
+        mpz_mul_2exp(high.value.get(), high.value.get(), high.offset - offset);
+        mpz_add(low.value.get(), low.value.get(), high.value.get());
+        low.offset = offset;
+    };
+    fork_halves(pool, 0, parts.size(), pair, add_halves);
 }
 
 // Whole products of operands at least this long, and of like length, go to
@@ -127,7 +126,7 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
         return;
     }
     std::vector<Part> parts(std::size_t{cut.a_runs} * cut.b_runs);
-    multiply_runs(parts, 0, cut.a_runs * cut.b_runs, Runs{a, b, cut.run, cut.b_runs, low_limbs}, pool);
+    multiply_runs(parts, Runs{a, b, cut.run, cut.b_runs, low_limbs}, pool);
     mpz_swap(product, parts[0].value.get()); // the first pair's offset is 0
 }
 

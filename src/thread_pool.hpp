@@ -98,3 +98,26 @@ private:
     Timeline timeline_;
     TurnControl* control_ = nullptr;
 };
+
+// Runs leaf(i) for every i in [begin, end), begin < end, on the pool: the
+// range is halved, and the halves run side by side, down to single items;
+// once both halves of a range [b, e) split at m are done, joined(b, m)
+// runs, for the work that puts them together.
+template <typename Leaf, typename Joined>
+void fork_halves(ThreadPool& pool, std::size_t begin, std::size_t end, const Leaf& leaf, const Joined& joined)
+{
+    if (end - begin == 1) {
+        leaf(begin);
+        return;
+    }
+    const std::size_t middle = begin + (end - begin) / 2;
+    pool.fork_join([&] { fork_halves(pool, begin, middle, leaf, joined); },
+                   [&] { fork_halves(pool, middle, end, leaf, joined); });
+    joined(begin, middle);
+}
+
+// The same with nothing to put together.
+template <typename Leaf> void fork_halves(ThreadPool& pool, std::size_t begin, std::size_t end, const Leaf& leaf)
+{
+    fork_halves(pool, begin, end, leaf, [](std::size_t /*begin*/, std::size_t /*middle*/) {});
+}

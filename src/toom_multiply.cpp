@@ -36,33 +36,27 @@ struct Operands {
     std::size_t piece_limbs;
 };
 
-// values[i] = a(x_i) * b(x_i) for the points [begin, end), halves in parallel.
-void multiply_at_points(std::vector<BigInteger>& values, std::size_t begin, std::size_t end, const Operands& op,
-                        ThreadPool& pool)
+// values[i] = a(x_i) * b(x_i) for every point, side by side.
+void multiply_at_points(std::vector<BigInteger>& values, const Operands& op, ThreadPool& pool)
 {
-    if (end - begin == 1) {
+    fork_halves(pool, 0, values.size(), [&](std::size_t i) {
         mpz_t a_view;
         mpz_t b_view;
-        if (begin + 1 == values.size()) { // infinity: the leading pieces
+        if (i + 1 == values.size()) { // infinity: the leading pieces
             const mpz_srcptr a_top = piece(a_view, op.a, op.parts - 1, op.piece_limbs);
-            mpz_mul(values[begin].get(), a_top,
-                    op.a == op.b ? a_top : piece(b_view, op.b, op.parts - 1, op.piece_limbs));
+            mpz_mul(values[i].get(), a_top, op.a == op.b ? a_top : piece(b_view, op.b, op.parts - 1, op.piece_limbs));
             return;
         }
         BigInteger a_value;
         BigInteger b_value;
-        evaluate(a_value.get(), op.a, op.parts, op.piece_limbs, finite_point(begin));
+        evaluate(a_value.get(), op.a, op.parts, op.piece_limbs, finite_point(i));
         if (op.a == op.b) { // a square: GMP squares faster than it multiplies
-            mpz_mul(values[begin].get(), a_value.get(), a_value.get());
+            mpz_mul(values[i].get(), a_value.get(), a_value.get());
             return;
         }
-        evaluate(b_value.get(), op.b, op.parts, op.piece_limbs, finite_point(begin));
-        mpz_mul(values[begin].get(), a_value.get(), b_value.get());
-        return;
-    }
-    const std::size_t middle = begin + (end - begin) / 2;
-    pool.fork_join([&] { multiply_at_points(values, begin, middle, op, pool); },
-                   [&] { multiply_at_points(values, middle, end, op, pool); });
+        evaluate(b_value.get(), op.b, op.parts, op.piece_limbs, finite_point(i));
+        mpz_mul(values[i].get(), a_value.get(), b_value.get());
+    });
 }
 
 // The coefficients c_0 .. c_{n-1} of the product polynomial from its values
@@ -120,7 +114,7 @@ void toom_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned parts, 
     const Operands op{a, b, parts, (longer + parts - 1) / parts};
     const std::size_t points = 2 * std::size_t{parts} - 1U;
     std::vector<BigInteger> values(points);
-    multiply_at_points(values, 0, values.size(), op, pool);
+    multiply_at_points(values, op, pool);
     interpolate(values);
     // The sum of c_j * 2^(j * piece): every c_j is a sum of products of
     // pieces, so it is never negative; one that is means a fault.
