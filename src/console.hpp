@@ -7,7 +7,9 @@
 // lines reach the dialogue. One source per platform.
 
 // UTF-8 text in both directions: on Windows the C runtime's locale and the
-// console's code pages; elsewhere the bytes go as they stand.
+// console's code pages; elsewhere the bytes go as they stand, and the
+// locale's character set is UTF-8 for the line editor, where the system
+// has such a locale.
 void use_utf8_console();
 
 // The same, then a cleared screen where the output is a terminal that can

@@ -1,6 +1,7 @@
 #include "console.hpp"
 
 #include <clocale>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -17,7 +18,10 @@ bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1 && terminal_type_k
 
 } // namespace
 
-void use_utf8_console() {} // the UTF-8 bytes are written and read as they stand
+// The UTF-8 bytes are written and read as they stand; libedit, though,
+// decodes the prompt by the locale's character set, and in the C locale it
+// crashes on the prompt's accents.
+void use_utf8_console() { (void)std::setlocale(LC_CTYPE, "C.UTF-8"); }
 
 void prepare_console()
 {
@@ -36,9 +40,8 @@ void prepare_console()
 void with_standard_streams(void (*work)(Source&, Sink&, TurnWatch&))
 {
     StandardOutput output;
-    // libedit decodes the prompt by the locale's character set, and in the C
-    // locale it crashes on the prompt's accents: without UTF-8, no line editor.
-    if (isatty(STDIN_FILENO) == 1 && output_is_terminal() && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
+    // Without a UTF-8 locale (use_utf8_console found none), no line editor.
+    if (isatty(STDIN_FILENO) == 1 && output_is_terminal() && MB_CUR_MAX > 1) {
         LineEditor editor(output);
         TerminalTurnWatch watch(output);
         work(editor, editor, watch);
