@@ -4,13 +4,15 @@
 # run, its manual page shown, removed) and the Windows zip (unpacked and run
 # under wine). Each installed program must hold a whole dialogue exactly.
 # Usage: check-packages.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR   (both built)
-# Run as root: it installs the .deb for a moment.
+# Run as root: it installs the .deb for a moment, and the tools it lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/steps.sh
 source scripts/steps.sh
 # shellcheck source=test/messages.sh
 source test/messages.sh
+
+install_missing package-tools lintian man-db unzip dpkg-dev file
 
 linux=$1 windows=$2
 work=$(mktemp -d)

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Static checks; any finding fails: the code follows .clang-format, and
 # clang-tidy (.clang-tidy), cppcheck and, on every shell script, ShellCheck
-# find nothing.
+# find nothing. One line per check; a check's findings are in its log,
+# build/logs/lint-CHECK.log, and shown when it fails. Installs the tools
+# it lacks (as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/steps.sh
+source scripts/steps.sh
+
+install_missing lint-tools cmake ninja-build g++ clang clang-tidy clang-format cppcheck shellcheck \
+    libgmp-dev libedit-dev libgtest-dev
 
 # Sources that build on Linux; the Windows-only ones (the probe, the
 # *_windows.cpp files) are checked by the cross-compiler's warnings.
@@ -13,21 +20,28 @@ mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp'
 mapfile -t fuzz_sources < <(printf '%s\n' "${sources[@]}" | grep '^fuzz/')
 mapfile -t other_sources < <(printf '%s\n' "${sources[@]}" | grep -v '^fuzz/' | grep -v '\.hpp$')
 
-echo "lint: clang-format"
-clang-format --dry-run --Werror "${sources[@]}" "${windows_sources[@]}"
+check_format() { clang-format --dry-run --Werror "${sources[@]}" "${windows_sources[@]}"; }
 
-echo "lint: clang-tidy"
-cmake --preset release >/dev/null
-cmake --preset sanitize >/dev/null # the fuzzer builds only with clang
-printf '%s\n' "${other_sources[@]}" | xargs -r -P "$(nproc)" -n 1 clang-tidy -quiet -p build/release 2>/dev/null
-printf '%s\n' "${fuzz_sources[@]}" | xargs -r -P "$(nproc)" -n 1 clang-tidy -quiet -p build/sanitize 2>/dev/null
+check_tidy() {
+    cmake --preset release >/dev/null
+    cmake --preset sanitize >/dev/null # the fuzzer builds only with clang
+    printf '%s\n' "${other_sources[@]}" | xargs -r -P "$(nproc)" -n 1 clang-tidy -quiet -p build/release 2>/dev/null
+    printf '%s\n' "${fuzz_sources[@]}" | xargs -r -P "$(nproc)" -n 1 clang-tidy -quiet -p build/sanitize 2>/dev/null
+}
 
-echo "lint: cppcheck"
-cppcheck -q --enable=warning,style,performance,portability --std=c++17 --library=googletest --library=posix \
-    --inline-suppr --error-exitcode=1 -I src src test fuzz bench
+check_cppcheck() {
+    cppcheck -q --enable=warning,style,performance,portability --std=c++17 --library=googletest --library=posix \
+        --inline-suppr --error-exitcode=1 -I src src test fuzz bench
+}
 
-echo "lint: shellcheck"
-mapfile -t scripts < <(git ls-files --cached --others --exclude-standard '*.sh' .ci/run)
-shellcheck -x "${scripts[@]}"
+check_shell() {
+    local scripts
+    mapfile -t scripts < <(git ls-files --cached --others --exclude-standard '*.sh' .ci/run)
+    shellcheck -x "${scripts[@]}"
+}
 
-echo "lint: passed"
+step lint-format "clang-format" check_format
+step lint-tidy "clang-tidy" check_tidy
+step lint-cppcheck "cppcheck" check_cppcheck
+step lint-shell "shellcheck" check_shell
+took "passed"
