@@ -58,9 +58,9 @@ std::size_t five_bits_bound(std::size_t digits)
 // holds every count here (10000000! has fewer than 2^28 bits).
 mp_bitcnt_t bit_count(std::size_t bits) { return static_cast<mp_bitcnt_t>(bits); }
 
-// x = (x >> shift) + add, mod 2^bits: a fraction cut to fewer bits and
+// x = (from >> shift) + add, mod 2^bits: a fraction cut to fewer bits and
 // rounded up, a carry out of the top wrapping round as fractions do.
-void cut_up(mpz_ptr x, mpz_srcptr from, mp_bitcnt_t shift, unsigned long add, mp_bitcnt_t bits)
+void shorten_rounding_up(mpz_ptr x, mpz_srcptr from, mp_bitcnt_t shift, unsigned long add, mp_bitcnt_t bits)
 {
     mpz_fdiv_q_2exp(x, from, shift);
     mpz_add_ui(x, x, add);
@@ -154,15 +154,18 @@ private:
     mp_bitcnt_t split(mpz_ptr z, std::size_t bits, mpz_ptr high, std::size_t high_bits, mpz_ptr low,
                       std::size_t low_bits, unsigned level)
     {
-        cut_up(high, z, bit_count(bits - high_bits), 1, bit_count(high_bits));
+        shorten_rounding_up(high, z, bit_count(bits - high_bits), 1, bit_count(high_bits));
         const std::size_t h = plan_.split_digits(level);
         const std::size_t five_bits = mpz_sizeinbase(fives_.at(level - 1).get(), 2);
-        const std::size_t cut = bits - h - low_bits;
-        if (cut < five_bits + 2)
+        // Of z's bits below the high part's h digits, those below the low
+        // part's precision: all but the top five_bits + 1 of them are too
+        // low to reach it through the product with 5^h.
+        const std::size_t surplus_bits = bits - h - low_bits;
+        if (surplus_bits < five_bits + 2)
             throw std::logic_error("un corte de la conversi\xC3\xB3n con muy pocos bits para su parte baja");
         mpz_fdiv_r_2exp(low, z, bit_count(bits - h));
         free_limbs(z);
-        mpz_fdiv_q_2exp(low, low, bit_count(cut - five_bits - 1));
+        mpz_fdiv_q_2exp(low, low, bit_count(surplus_bits - five_bits - 1));
         return bit_count(five_bits + 1);
     }
 
@@ -175,7 +178,7 @@ private:
                               pool_);
         free_limbs(low);
         // 2, not 1: the bits left out made the product smaller, by less than one unit.
-        cut_up(low, product.get(), shift, 2, bit_count(low_bits));
+        shorten_rounding_up(low, product.get(), shift, 2, bit_count(low_bits));
     }
 
     // A leaf's digits: each chunk is the fraction's integer part after

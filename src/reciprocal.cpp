@@ -34,20 +34,20 @@ void top_bits(mpz_ptr top, mpz_srcptr a, std::size_t a_bits, std::size_t bits)
 // alpha' = alpha cut to p' + 2 bits: within 4 / 2^p' again.
 void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::size_t a_bits, ThreadPool& pool)
 {
-    const std::size_t cut = next + 2;
+    const std::size_t a_cut_bits = next + 2;
     BigInteger residual;
-    if (a_bits > cut) {
+    if (a_bits > a_cut_bits) {
         BigInteger truncated;
-        top_bits(truncated.get(), a, a_bits, cut);
+        top_bits(truncated.get(), a, a_bits, a_cut_bits);
         parallel_multiply(residual.get(), truncated.get(), x, pool.threads(), pool);
     } else { // a itself, the shift after the product: GMP would multiply the zero limbs too
         parallel_multiply(residual.get(), a, x, pool.threads(), pool);
-        mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(cut - a_bits));
+        mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(a_cut_bits - a_bits));
     }
-    // residual = 2^(cut + p) - a' X, then only its top bits.
+    // residual = 2^(a_cut_bits + p) - a' X, then only its top bits.
     mpz_neg(residual.get(), residual.get());
     BigInteger power;
-    mpz_setbit(power.get(), static_cast<mp_bitcnt_t>(cut + p));
+    mpz_setbit(power.get(), static_cast<mp_bitcnt_t>(a_cut_bits + p));
     mpz_add(residual.get(), residual.get(), power.get());
     mpz_fdiv_q_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(p));
     BigInteger correction;
