@@ -111,11 +111,11 @@ std::string gmp_factorial_decimal(unsigned long n)
 }
 
 // n! through the pool on `threads` threads, without its trailing zeros,
-// which are written as zeros, stopping at the pool's checkpoints. What the
-// conversion needs that depends on the number of digits alone, known in
-// advance, is formed while the product is.
-std::string pool_factorial_decimal(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs,
-                                   TurnControl& control)
+// which are written as zeros, stopping at the pool's checkpoints; nothing
+// when a digit is in doubt. What the conversion needs that depends on the
+// number of digits alone, known in advance, is formed while the product is.
+std::optional<std::string> pool_tree_digits(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs,
+                                            TurnControl& control)
 {
     const unsigned long zeros = factorial_trailing_zeros(n);
     BigInteger product;
@@ -127,6 +127,13 @@ std::string pool_factorial_decimal(unsigned long n, std::size_t width, unsigned 
     });
     std::optional<std::string> decimal = decimal_digits(product.get(), scale, pool, zeros);
     pool.timeline().print();
+    return decimal;
+}
+
+std::string pool_factorial_decimal(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs,
+                                   TurnControl& control)
+{
+    std::optional<std::string> decimal = pool_tree_digits(n, width, threads, guard_limbs, control);
     if (decimal)
         return std::move(*decimal);
     // A digit in doubt: an exact conversion, by GMP alone.
@@ -214,4 +221,10 @@ std::string test_seam::factorial_decimal(unsigned long n)
 {
     TurnControl never_stopped;
     return ::factorial_decimal(n, never_stopped);
+}
+
+std::optional<std::string> test_seam::pool_tree_digits(unsigned long n, unsigned threads)
+{
+    TurnControl never_stopped;
+    return ::pool_tree_digits(n, digits_bound(n), threads, 1, never_stopped);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <gmp.h>
@@ -20,6 +21,11 @@ std::string factorial_decimal(unsigned long n);
 // digit in doubt and makes the pool's path fall back to GMP alone.
 std::string factorial_decimal(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs = 1);
 std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs = 1);
+
+// n!'s digits from the pool's tree on `threads` threads (n above
+// largest_tabled_factorial), without the fallback: nothing where a digit
+// was in doubt.
+std::optional<std::string> pool_tree_digits(unsigned long n, unsigned threads);
 
 // The digits of any x >= 0, as mpz_get_str gives them, converted from a
 // copy of x (the program's conversion uses x up) on up to `threads`

@@ -12,9 +12,7 @@
 #include <thread>
 
 #include "big_integer.hpp"
-#include "decimal.hpp"
 #include "factorial.hpp"
-#include "factorial_product.hpp"
 #include "gmp_digits.hpp"
 #include "test_seam.hpp"
 #include "turn_control.hpp"
@@ -146,11 +144,7 @@ TEST(ThreadedFactorial, TheTreeAnswersAndTheFallbackTakesOverFromDoubt)
 {
     const unsigned long n = 250001;
     const std::string alone = factorial_decimal(n, 0);
-    ThreadPool pool(4);
-    BigInteger product;
-    factorial_without_zeros(product.get(), n, pool);
-    const DecimalScale scale(decimal_plan(mpz_sizeinbase(product.get(), 10)), pool);
-    const std::optional<std::string> tree = decimal_digits(product.get(), scale, pool, factorial_trailing_zeros(n));
+    const std::optional<std::string> tree = test_seam::pool_tree_digits(n, 4);
     ASSERT_TRUE(tree) << n << "!: a digit in doubt";
     EXPECT_EQ(*tree, alone);
     EXPECT_EQ(factorial_decimal(n, 4, 0), alone);
