@@ -12,7 +12,7 @@ source scripts/steps.sh
 # shellcheck source=test/messages.sh
 source test/messages.sh
 
-install_missing package-tools lintian man-db unzip dpkg-dev file
+install_missing package-tools "${package_check_packages[@]}"
 
 linux=$1 windows=$2
 work=$(mktemp -d)

@@ -9,8 +9,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/steps.sh
 source scripts/steps.sh
 
-install_missing lint-tools cmake ninja-build g++ clang clang-tidy clang-format cppcheck shellcheck \
-    libgmp-dev libedit-dev libgtest-dev
+install_missing lint-tools "${lint_packages[@]}"
 
 # Sources that build on Linux; the Windows-only ones (the probe, the
 # *_windows.cpp files) are checked by the cross-compiler's warnings.

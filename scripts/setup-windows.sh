@@ -68,7 +68,7 @@ write_specs() {
     mv "$specs.new" "$specs"
 }
 
-install_missing windows-packages g++-mingw-w64-x86-64 wine wine64 m4 make dpkg-dev xz-utils tmux libgmp-dev googletest
+install_missing windows-packages "${windows_packages[@]}"
 # The cache is keyed on the compiler's and GMP's versions: after an upgrade
 # of either, the specs and the library are made anew.
 compiler_version=$("$host-gcc-posix" -dumpversion) || err "no version from $host-gcc-posix"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/steps.sh
 source scripts/steps.sh
 
-install_missing build-packages cmake ninja-build g++ libgmp-dev libedit-dev
+install_missing build-packages "${build_packages[@]}"
 step configure-app "configuring the program (build/app)" cmake --preset app
 step build-app "building build/app/factorial" cmake --build --preset app
 took "built"

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034 # the package lists are for the sourcing scripts
 # Sourced by the scripts a person runs, from the clone's root: one line on
 # standard error per step, the step's own output in build/logs/STEP.log,
 # and, when a step fails, that log's last 30 lines and the step's status.
@@ -38,6 +38,14 @@ step() {
 
 # Says how long the script took.
 took() { say "info: $1 in $((SECONDS - started)) s"; }
+
+# The Debian packages each kind of work needs: every script installs its
+# list from here, and doc/design.md points here.
+build_packages=(cmake ninja-build g++ libgmp-dev libedit-dev)
+test_packages=("${build_packages[@]}" libgtest-dev tmux dpkg-dev file)
+lint_packages=("${build_packages[@]}" libgtest-dev clang clang-tidy clang-format cppcheck shellcheck)
+package_check_packages=(lintian man-db unzip dpkg-dev file)
+windows_packages=(g++-mingw-w64-x86-64 wine wine64 m4 make dpkg-dev xz-utils tmux libgmp-dev googletest)
 
 apt_install() {
     apt-get update -q &&

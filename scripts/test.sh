@@ -14,7 +14,7 @@ if [ "${1:-}" = --ci ]; then
     linux=ci windows=windows-ci
 fi
 
-install_missing test-packages cmake ninja-build g++ libgmp-dev libedit-dev libgtest-dev tmux dpkg-dev file
+install_missing test-packages "${test_packages[@]}"
 # mingw-w64, wine and GMP built for Windows; reused once they are there.
 scripts/setup-windows.sh
 
