@@ -85,9 +85,12 @@ std::size_t digits_bound(unsigned long n)
     return static_cast<std::size_t>(std::lgamma(static_cast<double>(n) + 1) / std::log(10.0)) + 2;
 }
 
-// How many of `threads` a number of at most `width` digits is worth.
+// How many of `threads` a number of at most `width` digits is worth; 0
+// (GMP alone) stays 0.
 unsigned threads_for_width(std::size_t width, unsigned threads)
 {
+    if (threads == 0)
+        return 0;
     const auto taken = std::min<std::size_t>({threads, max_threads, width / digits_per_thread});
     return std::max(static_cast<unsigned>(taken), 1U);
 }
@@ -153,7 +156,7 @@ std::string factorial_decimal_on(unsigned long n, unsigned threads, TurnControl&
     if (n <= largest_tabled_factorial)
         return std::string(small_factorial_decimal(n));
     const std::size_t width = digits_bound(n);
-    threads = threads == 0 ? 0 : threads_for_width(width, threads);
+    threads = threads_for_width(width, threads);
     if (!through_pool(width, threads))
         return gmp_factorial_decimal(n);
     tune_heap_for_large_turns();
@@ -184,7 +187,7 @@ std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads)
     if (n <= largest_tabled_factorial)
         return 0;
     const std::size_t width = digits_bound(n);
-    threads = threads == 0 ? 0 : threads_for_width(width, threads);
+    threads = threads_for_width(width, threads);
     const double per_digit = !through_pool(width, threads)
                                  ? gmp_bytes_per_digit
                                  : pool_bytes_per_digit + extra_thread_bytes_per_digit * (threads - 1);
