@@ -45,9 +45,6 @@ actual=$(plain)
     fail "after the whole turn the screen differs: $(diff <(echo "$expected") <(echo "$actual") | head -5 | cat -A)"
 plain | grep -q "Calculando" && fail "the status line is still on the screen"
 
-tm send-keys -t t n Enter
-wait_for "^${message_farewell}\$"
-status=$(exit_status)
-[ "$status" = 0 ] || fail "the program did not end with status 0 (status: '$status')"
+answer_no_and_end
 check_nothing_left
 echo "long_turn: passed"

@@ -22,10 +22,7 @@ tm send-keys -t t 5 Enter
 wait_for "${message_question}\$"
 [ "$(screen | sed -n 5p)" = "5! = 120" ] || fail "the result is not on the fifth line"
 
-tm send-keys -t t n Enter
-wait_for "^${message_farewell}\$"
-status=$(exit_status)
-[ "$status" = 0 ] || fail "the program did not end with status 0 (status: '$status')"
+answer_no_and_end
 
 check_session
 echo "terminal: passed"

@@ -73,6 +73,16 @@ exit_status() {
     cat "$work/status" 2>/dev/null || echo "none: still running"
 }
 
+# Answers n at the question: the farewell shows, and the program ends with
+# status 0.
+answer_no_and_end() {
+    local status
+    tm send-keys -t t n Enter
+    wait_for "^${message_farewell}\$"
+    status=$(exit_status)
+    [ "$status" = 0 ] || fail "the program did not end with status 0 (status: '$status')"
+}
+
 # The whole one-turn session (5, then n), from the top of the screen. Read
 # with the history: when the pane closes, tmux may scroll its notice in.
 check_session() {

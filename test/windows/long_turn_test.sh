@@ -19,8 +19,5 @@ tm send-keys -t t s Enter
 wait_for "${message_prompt% }\$"
 tm send-keys -t t 5 Enter
 wait_for '^5! = 120$'
-tm send-keys -t t n Enter
-wait_for "^${message_farewell}\$"
-status=$(exit_status)
-[ "$status" = 0 ] || fail "the program did not end with status 0 (status: '$status')"
+answer_no_and_end
 echo "windows_long_turn: passed"
