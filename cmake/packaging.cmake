@@ -41,7 +41,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "The user types a whole number and sees n! = value with every digit, for
 numbers up to ${FACTORIAL_MAX_NUMBER}, then answers whether to go on (S/N). The dialogue is
-in Spanish; numbers are computed with GMP.")
+in Spanish; numbers are computed with GMP and FLINT.")
   # Debian compresses manual pages and changelogs; a plain install keeps them as they are.
   set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/check_deb_tools.cmake"
                               "${PROJECT_SOURCE_DIR}/cmake/compress_for_debian.cmake")

@@ -10,12 +10,16 @@ cd "$(dirname "$0")/.."
 source scripts/steps.sh
 
 install_missing lint-tools "${lint_packages[@]}"
+# clang-tidy reads the Linux build's compile commands, which need FLINT.
+scripts/setup-flint.sh
 
 # Sources that build on Linux; the Windows-only ones (the probe, the
-# *_windows.cpp files) are checked by the cross-compiler's warnings.
-mapfile -t windows_sources < <(git ls-files --cached --others --exclude-standard 'test/windows/*.cpp' 'src/*_windows.cpp')
+# *_windows.cpp files, the products without FLINT) are checked by the
+# cross-compiler's warnings.
+mapfile -t windows_sources < <(git ls-files --cached --others --exclude-standard 'test/windows/*.cpp' 'src/*_windows.cpp' \
+    src/fast_multiply_gmp.cpp)
 mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' |
-    grep -v -e '^test/windows/.*\.cpp$' -e '^src/.*_windows\.cpp$')
+    grep -v -e '^test/windows/.*\.cpp$' -e '^src/.*_windows\.cpp$' -e '^src/fast_multiply_gmp\.cpp$')
 mapfile -t fuzz_sources < <(printf '%s\n' "${sources[@]}" | grep '^fuzz/')
 mapfile -t other_sources < <(printf '%s\n' "${sources[@]}" | grep -v '^fuzz/' | grep -v '\.hpp$')
 

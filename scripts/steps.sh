@@ -41,10 +41,13 @@ took() { say "info: $1 in $((SECONDS - started)) s"; }
 
 # The Debian packages each kind of work needs: every script installs its
 # list from here, and doc/design.md points here.
-build_packages=(cmake ninja-build g++ libgmp-dev libedit-dev)
+build_packages=(cmake ninja-build g++ libgmp-dev libmpfr-dev libedit-dev)
 test_packages=("${build_packages[@]}" libgtest-dev tmux dpkg-dev file)
 lint_packages=("${build_packages[@]}" libgtest-dev clang clang-tidy clang-format cppcheck shellcheck)
 package_check_packages=(lintian man-db unzip dpkg-dev file)
+# FLINT, built from its source package (scripts/setup-flint.sh); the
+# program links MPFR, which FLINT calls, from libmpfr-dev.
+flint_packages=(gcc make m4 autoconf automake libtool libgmp-dev libmpfr-dev)
 windows_packages=(g++-mingw-w64-x86-64 wine wine64 m4 make dpkg-dev xz-utils tmux libgmp-dev googletest)
 
 apt_install() {

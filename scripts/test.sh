@@ -15,6 +15,8 @@ if [ "${1:-}" = --ci ]; then
 fi
 
 install_missing test-packages "${test_packages[@]}"
+# FLINT for the Linux build's large products; reused once it is built.
+scripts/setup-flint.sh
 # mingw-w64, wine and GMP built for Windows; reused once they are there.
 scripts/setup-windows.sh
 

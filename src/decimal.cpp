@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "fast_multiply.hpp"
 #include "parallel_multiply.hpp"
 #include "quotient_correction.hpp"
 #include "reciprocal.hpp"
@@ -350,7 +351,7 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std:
                 if (j == 0)
                     mpz_ui_pow_ui(fives_[0].get(), 5, static_cast<unsigned long>(plan.split_digits(1)));
                 else
-                    mpz_mul(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get());
+                    multiply(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get(), pool.multiplier());
                 pool.checkpoint();
             }
         },

@@ -12,6 +12,7 @@
 #include "decimal.hpp"
 #include "factorial_product.hpp"
 #include "factorial_residue.hpp"
+#include "fast_multiply.hpp"
 #include "heap_tuning.hpp"
 #include "memory_left.hpp"
 #include "test_seam.hpp"
@@ -28,16 +29,21 @@ constexpr std::size_t digits_per_thread = 250000;
 constexpr unsigned max_threads = 8;
 // On one thread, from this many digits on the pool's path, which stops at
 // its checkpoints, is as fast as GMP alone; below, GMP's single call is
-// faster and over in well under a second.
+// faster and over in well under a second. With the transform's products
+// the pool's path is the faster from far fewer digits.
 constexpr std::size_t pool_from_digits = 8000000;
+constexpr std::size_t transform_pool_from_digits = 200000;
 
 // The peak memory of a turn, per digit of its result, as measured with
 // some room to spare (doc/performance.md): GMP alone holds the number, its
 // digits and its conversion's scratch; the pool's tree holds more of its
-// products' scratch at once, and each thread adds some.
+// products' scratch at once, and each thread adds some. The transform's
+// products hold more scratch, and each thread keeps its own.
 constexpr double gmp_bytes_per_digit = 3.9;
 constexpr double pool_bytes_per_digit = 4.8;
 constexpr double extra_thread_bytes_per_digit = 0.6;
+constexpr double transform_bytes_per_digit = 7.0;
+constexpr double transform_bytes_per_doubling = 3.5; // per digit, for each doubling of the threads
 constexpr std::uint64_t peak_overhead = std::uint64_t{4} << 20;
 // A turn that needs less than this beyond the overhead does not read the
 // limit: a group with so little left would have ended the program already.
@@ -118,11 +124,12 @@ std::string gmp_factorial_decimal(unsigned long n)
 // when a digit is in doubt. What the conversion needs that depends on the
 // number of digits alone, known in advance, is formed while the product is.
 std::optional<std::string> pool_tree_digits(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs,
-                                            TurnControl& control)
+                                            TurnControl& control, Multiplier multiplier)
 {
     const unsigned long zeros = factorial_trailing_zeros(n);
     BigInteger product;
     ThreadPool pool(threads, control);
+    pool.use_multiplier(multiplier);
     const DecimalScale scale(decimal_plan(width - zeros, guard_limbs), pool, [&] {
         const Timeline::Span span(pool.timeline(), "product");
         factorial_without_zeros(product.get(), n, pool);
@@ -136,7 +143,8 @@ std::optional<std::string> pool_tree_digits(unsigned long n, std::size_t width, 
 std::string pool_factorial_decimal(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs,
                                    TurnControl& control)
 {
-    std::optional<std::string> decimal = pool_tree_digits(n, width, threads, guard_limbs, control);
+    std::optional<std::string> decimal =
+        pool_tree_digits(n, width, threads, guard_limbs, control, fastest_multiplier());
     if (decimal)
         return std::move(*decimal);
     // A digit in doubt: an exact conversion, by GMP alone.
@@ -144,10 +152,11 @@ std::string pool_factorial_decimal(unsigned long n, std::size_t width, unsigned 
 }
 
 // Whether n! of `width` digits on `threads` threads (0: GMP alone asked
-// for) goes through the pool.
-bool through_pool(std::size_t width, unsigned threads)
+// for) with `multiplier`'s products goes through the pool.
+bool through_pool(std::size_t width, unsigned threads, Multiplier multiplier)
 {
-    return threads >= 2 || (threads == 1 && width >= pool_from_digits);
+    const std::size_t from = multiplier == Multiplier::transform ? transform_pool_from_digits : pool_from_digits;
+    return threads >= 2 || (threads == 1 && width >= from);
 }
 
 // n! on at most `threads` threads, 0 asking for GMP alone.
@@ -157,7 +166,7 @@ std::string factorial_decimal_on(unsigned long n, unsigned threads, TurnControl&
         return std::string(small_factorial_decimal(n));
     const std::size_t width = digits_bound(n);
     threads = threads_for_width(width, threads);
-    if (!through_pool(width, threads))
+    if (!through_pool(width, threads, fastest_multiplier()))
         return gmp_factorial_decimal(n);
     tune_heap_for_large_turns();
     return pool_factorial_decimal(n, width, threads, guard_limbs, control);
@@ -182,24 +191,26 @@ std::string factorial_decimal(unsigned long n, TurnControl& control)
     return factorial_decimal_on(n, threads, control, 1);
 }
 
-std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads)
+std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads, Multiplier multiplier)
 {
     if (n <= largest_tabled_factorial)
         return 0;
     const std::size_t width = digits_bound(n);
     threads = threads_for_width(width, threads);
-    const double per_digit = !through_pool(width, threads)
-                                 ? gmp_bytes_per_digit
-                                 : pool_bytes_per_digit + extra_thread_bytes_per_digit * (threads - 1);
+    double per_digit = gmp_bytes_per_digit;
+    if (through_pool(width, threads, multiplier) && multiplier == Multiplier::transform)
+        per_digit = transform_bytes_per_digit + transform_bytes_per_doubling * std::log2(threads);
+    else if (through_pool(width, threads, multiplier))
+        per_digit = pool_bytes_per_digit + extra_thread_bytes_per_digit * (threads - 1);
     return static_cast<std::uint64_t>(per_digit * static_cast<double>(digits_bound(n))) + peak_overhead;
 }
 
-unsigned threads_within(unsigned long n, unsigned threads, std::uint64_t bytes)
+unsigned threads_within(unsigned long n, unsigned threads, std::uint64_t bytes, Multiplier multiplier)
 {
     for (threads = threads_taken(n, threads); threads >= 1; --threads)
-        if (estimated_peak_bytes(n, threads) <= bytes)
+        if (estimated_peak_bytes(n, threads, multiplier) <= bytes)
             return threads;
-    if (estimated_peak_bytes(n, 0) <= bytes)
+    if (estimated_peak_bytes(n, 0, multiplier) <= bytes)
         return 0;
     throw std::bad_alloc();
 }
@@ -226,8 +237,8 @@ std::string test_seam::factorial_decimal(unsigned long n)
     return ::factorial_decimal(n, never_stopped);
 }
 
-std::optional<std::string> test_seam::pool_tree_digits(unsigned long n, unsigned threads)
+std::optional<std::string> test_seam::pool_tree_digits(unsigned long n, unsigned threads, Multiplier multiplier)
 {
     TurnControl never_stopped;
-    return ::pool_tree_digits(n, digits_bound(n), threads, 1, never_stopped);
+    return ::pool_tree_digits(n, digits_bound(n), threads, 1, never_stopped, multiplier);
 }

@@ -7,6 +7,7 @@
 #include "console.hpp"
 #include "dialogue.hpp"
 #include "failure.hpp"
+#include "fast_multiply.hpp"
 #include "stack_reserve.hpp"
 #include "standard_streams.hpp"
 #include "system_io.hpp"
@@ -54,5 +55,6 @@ int main(int argc, char* argv[])
     prepare_console();
     enlarge_output_pipe();
     install_gmp_memory_functions();
+    install_multiply_memory_functions();
     return reporting_failures([] { with_standard_streams(run_dialogue); });
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "big_integer.hpp"
+#include "fast_multiply.hpp"
 #include "limb_run.hpp"
 #include "toom_multiply.hpp"
 
@@ -71,8 +72,8 @@ void multiply_runs(std::vector<Part>& parts, const Runs& runs, ThreadPool& pool)
             return; // the product has no bit below the limit: it stays 0
         mpz_t a_run;
         mpz_t b_run;
-        mpz_mul(parts[k].value.get(), limb_run(a_run, runs.a, i * runs.run, runs.run),
-                limb_run(b_run, runs.b, j * runs.run, runs.run));
+        multiply(parts[k].value.get(), limb_run(a_run, runs.a, i * runs.run, runs.run),
+                 limb_run(b_run, runs.b, j * runs.run, runs.run), pool.multiplier());
     };
     const auto add_halves = [&](std::size_t begin, std::size_t middle) {
         Part& low = parts[begin];
@@ -122,7 +123,7 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
     // shifts and sums that put them together to pay.
     constexpr std::size_t shortest_run = 64;
     if (cut.a_runs * cut.b_runs <= 1 || cut.run < shortest_run) {
-        mpz_mul(product, a, b);
+        multiply(product, a, b, pool.multiplier());
         return;
     }
     std::vector<Part> parts(std::size_t{cut.a_runs} * cut.b_runs);

@@ -5,6 +5,7 @@
 
 #include <gmp.h>
 
+#include "fast_multiply.hpp"
 #include "turn_control.hpp"
 
 // Used by the tests, not the program: the one way in to the computation
@@ -16,16 +17,18 @@ namespace test_seam {
 std::string factorial_decimal(unsigned long n);
 
 // n! on at most `threads` threads, 0 asking for GMP alone; one thread is
-// GMP alone too for n! of fewer than eight million digits. The
+// GMP alone too for n! of fewer than eight million digits (200000 where
+// the transform is fastest). The
 // conversion's leaves get `guard_limbs` (see DecimalPlan): 0 puts every
 // digit in doubt and makes the pool's path fall back to GMP alone.
 std::string factorial_decimal(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs = 1);
 std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs = 1);
 
 // n!'s digits from the pool's tree on `threads` threads (n above
-// largest_tabled_factorial), without the fallback: nothing where a digit
-// was in doubt.
-std::optional<std::string> pool_tree_digits(unsigned long n, unsigned threads);
+// largest_tabled_factorial) with `multiplier`'s products, without the
+// fallback: nothing where a digit was in doubt.
+std::optional<std::string> pool_tree_digits(unsigned long n, unsigned threads,
+                                            Multiplier multiplier = fastest_multiplier());
 
 // The digits of any x >= 0, as mpz_get_str gives them, converted from a
 // copy of x (the program's conversion uses x up) on up to `threads`

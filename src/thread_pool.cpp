@@ -4,13 +4,18 @@
 #include <new>
 #include <system_error>
 
+#include "fast_multiply.hpp"
+
 ThreadPool::ThreadPool(unsigned threads, unsigned most_nested) : most_nested_(most_nested)
 {
     nested_.assign(threads > 0 ? threads : 1, 0);
     try {
         workers_.reserve(threads > 0 ? threads - 1 : 0);
         for (unsigned i = 1; i < threads; ++i)
-            workers_.emplace_back([this] { work_until_stopped(); });
+            workers_.emplace_back([this] {
+                work_until_stopped();
+                release_multiply_tables();
+            });
     } catch (const std::system_error&) {
         // Fewer threads, not a failure: the system would not start another,
     } catch (const std::bad_alloc&) {
@@ -23,7 +28,12 @@ ThreadPool::ThreadPool(unsigned threads, unsigned most_nested) : most_nested_(mo
 
 ThreadPool::ThreadPool(unsigned threads, TurnControl& control) : ThreadPool(threads) { control_ = &control; }
 
-ThreadPool::~ThreadPool() { stop(); }
+ThreadPool::~ThreadPool()
+{
+    stop();
+    // The thread that made the pool ran its share of the products too.
+    release_multiply_tables();
+}
 
 void ThreadPool::stop()
 {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "fast_multiply.hpp"
 #include "timeline.hpp"
 #include "turn_control.hpp"
 
@@ -37,12 +38,18 @@ public:
     // The same for a turn that `control` may stop: fork_join and checkpoint
     // throw TurnInterrupted once it asks.
     ThreadPool(unsigned threads, TurnControl& control);
+    // Joins the workers; they, and the calling thread, free their transform
+    // tables (release_multiply_tables).
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     [[nodiscard]] unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
+    // How the products on this pool are formed: the fastest this CPU has,
+    // unless a test chooses.
+    [[nodiscard]] Multiplier multiplier() const { return multiplier_; }
+    void use_multiplier(Multiplier multiplier) { multiplier_ = multiplier; }
     // The phases of the computation on this pool, in a timeline build.
     Timeline& timeline() { return timeline_; }
 
@@ -97,6 +104,7 @@ private:
     std::vector<unsigned> nested_; // how many others' jobs each thread runs inside its waits
     Timeline timeline_;
     TurnControl* control_ = nullptr;
+    Multiplier multiplier_ = fastest_multiplier();
 };
 
 // Runs leaf(i) for every i in [begin, end), begin < end, on the pool: the

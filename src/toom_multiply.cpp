@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "big_integer.hpp"
+#include "fast_multiply.hpp"
 #include "limb_run.hpp"
 
 namespace {
@@ -44,18 +45,19 @@ void multiply_at_points(std::vector<BigInteger>& values, const Operands& op, Thr
         mpz_t b_view;
         if (i + 1 == values.size()) { // infinity: the leading pieces
             const mpz_srcptr a_top = piece(a_view, op.a, op.parts - 1, op.piece_limbs);
-            mpz_mul(values[i].get(), a_top, op.a == op.b ? a_top : piece(b_view, op.b, op.parts - 1, op.piece_limbs));
+            multiply(values[i].get(), a_top, op.a == op.b ? a_top : piece(b_view, op.b, op.parts - 1, op.piece_limbs),
+                     pool.multiplier());
             return;
         }
         BigInteger a_value;
         BigInteger b_value;
         evaluate(a_value.get(), op.a, op.parts, op.piece_limbs, finite_point(i));
-        if (op.a == op.b) { // a square: GMP squares faster than it multiplies
-            mpz_mul(values[i].get(), a_value.get(), a_value.get());
+        if (op.a == op.b) { // a square: faster than a product
+            multiply(values[i].get(), a_value.get(), a_value.get(), pool.multiplier());
             return;
         }
         evaluate(b_value.get(), op.b, op.parts, op.piece_limbs, finite_point(i));
-        mpz_mul(values[i].get(), a_value.get(), b_value.get());
+        multiply(values[i].get(), a_value.get(), b_value.get(), pool.multiplier());
     });
 }
 

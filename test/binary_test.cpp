@@ -25,7 +25,7 @@ TEST_P(BinaryTranscript, WritesExactlyTheExpectedBytesAndExitsWithZero)
 {
     ChildProcess child(factorial_command());
     ASSERT_TRUE(child.communicate(GetParam().input, 120s)) << "no end of output within the time limit";
-    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(child.wait(), 0) << "standard error: " << testing::PrintToString(child.error_output());
     std::string output;
     ASSERT_TRUE(as_lf(child.output(), output));
     EXPECT_TRUE(matches_transcript(output, GetParam().output));

@@ -13,6 +13,7 @@
 
 #include "big_integer.hpp"
 #include "factorial.hpp"
+#include "fast_multiply.hpp"
 #include "gmp_digits.hpp"
 #include "test_seam.hpp"
 #include "turn_control.hpp"
@@ -122,7 +123,7 @@ TEST(ThreadedFactorial, MillionMatchesGmpAlone)
 }
 
 // From 1400558! on (its digit bound reaches 8000000) one thread goes
-// through the pool too; below, it is GMP alone.
+// through the pool too, whichever way it multiplies.
 TEST(ThreadedFactorial, OneThreadThroughThePoolMatchesGmpAlone)
 {
     const unsigned long n = 1400558;
@@ -150,38 +151,85 @@ TEST(ThreadedFactorial, TheTreeAnswersAndTheFallbackTakesOverFromDoubt)
     EXPECT_EQ(factorial_decimal(n, 4, 0), alone);
 }
 
+// The tree's digits with GMP's products, as on a CPU without the
+// transform, and with the transform's where this one has it.
+TEST(ThreadedFactorial, TheTreeIsExactWithEachWayOfMultiplying)
+{
+    const unsigned long n = 250001;
+    const std::string alone = factorial_decimal(n, 0);
+    for (const Multiplier multiplier : {Multiplier::gmp, Multiplier::transform}) {
+        if (multiplier == Multiplier::transform && fastest_multiplier() != Multiplier::transform)
+            continue;
+        for (const unsigned threads : {1U, 4U}) {
+            const std::optional<std::string> tree = test_seam::pool_tree_digits(n, threads, multiplier);
+            ASSERT_TRUE(tree) << n << "!: a digit in doubt";
+            EXPECT_EQ(*tree, alone) << threads << " threads, multiplier " << static_cast<int>(multiplier);
+        }
+    }
+}
+
 } // namespace
 
 namespace {
 
 // A memory limit takes threads away, one by one, until the turn's estimated
 // peak fits, then the pool for GMP alone; where not even that fits, the
-// turn is refused.
-TEST(MemoryLimit, TakesTheMostThreadsThatFitOrRefuses)
+// turn is refused. The transform's products take more memory, and with
+// them one thread goes through the pool from far fewer digits.
+constexpr int refused = -1;
+
+struct MemoryCase {
+    unsigned long n;
+    std::uint64_t bytes;
+    int threads; // 0: GMP alone
+};
+
+void check_memory_cases(const std::vector<MemoryCase>& cases, Multiplier multiplier)
 {
-    constexpr int refused = -1;
-    const struct {
-        unsigned long n;
-        std::uint64_t bytes;
-        int threads; // 0: GMP alone
-    } cases[] = {
-        {10000000, 1000000000000ULL, 8}, {10000000, 330000000, 1},
-        {10000000, 300000000, 0},        {10000000, 200000000, refused},
-        {10000000, 100000000, refused},  {1000000, 30000000, 1}, // GMP alone on one thread, below 8000000 digits
-        {1000000, 1000000, refused},     {1000000, 40000000, 3},
-        {1000000, 60000000, 8},          {100, 0, 1}, // tabled: no memory to speak of
-    };
     for (const auto& c : cases) {
         if (c.threads == refused) {
-            EXPECT_THROW((void)threads_within(c.n, 8, c.bytes), std::bad_alloc) << c.n << "!, " << c.bytes << " bytes";
+            EXPECT_THROW((void)threads_within(c.n, 8, c.bytes, multiplier), std::bad_alloc)
+                << c.n << "!, " << c.bytes << " bytes";
             continue;
         }
         const auto threads = static_cast<unsigned>(c.threads);
-        EXPECT_EQ(threads_within(c.n, 8, c.bytes), threads) << c.n << "!, " << c.bytes << " bytes";
-        EXPECT_LE(estimated_peak_bytes(c.n, threads), c.bytes) << c.n << "!, " << c.bytes << " bytes";
+        EXPECT_EQ(threads_within(c.n, 8, c.bytes, multiplier), threads) << c.n << "!, " << c.bytes << " bytes";
+        EXPECT_LE(estimated_peak_bytes(c.n, threads, multiplier), c.bytes) << c.n << "!, " << c.bytes << " bytes";
     }
     for (unsigned threads = 0; threads < 8; ++threads)
-        EXPECT_LT(estimated_peak_bytes(10000000, threads), estimated_peak_bytes(10000000, threads + 1));
+        EXPECT_LT(estimated_peak_bytes(10000000, threads, multiplier),
+                  estimated_peak_bytes(10000000, threads + 1, multiplier));
+}
+
+TEST(MemoryLimit, TakesTheMostThreadsThatFitOrRefuses)
+{
+    check_memory_cases({{10000000, 1000000000000ULL, 8},
+                        {10000000, 330000000, 1},
+                        {10000000, 300000000, 0},
+                        {10000000, 200000000, refused},
+                        {10000000, 100000000, refused},
+                        {1000000, 30000000, 1}, // GMP alone on one thread, below 8000000 digits
+                        {1000000, 1000000, refused},
+                        {1000000, 40000000, 3},
+                        {1000000, 60000000, 8},
+                        {100, 0, 1}}, // tabled: no memory to speak of
+                       Multiplier::gmp);
+}
+
+TEST(MemoryLimit, WithTheTransformTakesTheMostThreadsThatFitOrRefuses)
+{
+    check_memory_cases({{10000000, 1000000000000ULL, 8},
+                        {10000000, 470000000, 1},
+                        {10000000, 300000000, 0},
+                        {10000000, 200000000, refused},
+                        {1000000, 30000000, 0}, // the pool even on one thread: GMP alone is less
+                        {1000000, 50000000, 1},
+                        {1000000, 70000000, 2},
+                        {1000000, 80000000, 3},
+                        {1000000, 110000000, 8},
+                        {1000000, 1000000, refused},
+                        {100, 0, 1}},
+                       Multiplier::transform);
 }
 
 } // namespace

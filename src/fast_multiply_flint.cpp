@@ -1,0 +1,132 @@
+// Products by FLINT's small-prime transform (its fft_small module), built
+// for x86-64-v3 and called only where the CPU has that level.
+#include "fast_multiply.hpp"
+
+#include <algorithm>
+#include <cpuid.h>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+
+#include <flint/flint.h>
+#include <flint/mpn_extras.h>
+
+#include "big_integer.hpp"
+#include "failure.hpp"
+
+namespace {
+
+// Where CPUID shows a feature: the leaf asked for, the register and the bit.
+enum class Register { ebx, ecx };
+struct Feature {
+    unsigned leaf;
+    Register where;
+    unsigned bit;
+};
+
+// Each feature of x86-64-v3 that the compiler may have used anywhere in FLINT.
+constexpr Feature x86_64_v3[] = {
+    {1, Register::ecx, 12},         // FMA
+    {1, Register::ecx, 22},         // MOVBE
+    {1, Register::ecx, 27},         // OSXSAVE: XGETBV tells what the system saves
+    {1, Register::ecx, 28},         // AVX
+    {1, Register::ecx, 29},         // F16C
+    {7, Register::ebx, 3},          // BMI1
+    {7, Register::ebx, 5},          // AVX2
+    {7, Register::ebx, 8},          // BMI2
+    {0x80000001, Register::ecx, 5}, // LZCNT
+};
+
+bool has(const Feature& feature)
+{
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid_count(feature.leaf, 0, &a, &b, &c, &d) == 0)
+        return false;
+    return (((feature.where == Register::ebx ? b : c) >> feature.bit) & 1U) != 0;
+}
+
+// The CPU has every feature, and the system saves the vector registers
+// (XCR0's SSE and AVX state): without that, AVX instructions fault even on
+// a CPU that has them.
+bool runs_x86_64_v3()
+{
+    if (!std::all_of(std::begin(x86_64_v3), std::end(x86_64_v3), has))
+        return false;
+    unsigned xcr0 = 0;
+    unsigned xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+    constexpr unsigned sse_and_avx_state = 0x6;
+    return (xcr0 & sse_and_avx_state) == sse_and_avx_state;
+}
+
+// product = a * b for operands of at least transform_from_limbs limbs,
+// magnitudes first: FLINT takes the longer operand first, and writes to
+// limbs of neither operand.
+void transform_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b)
+{
+    const int sign = mpz_sgn(a) * mpz_sgn(b);
+    const bool square = a == b;
+    if (mpz_size(a) < mpz_size(b))
+        std::swap(a, b);
+    const auto a_limbs = static_cast<mp_size_t>(mpz_size(a));
+    const auto b_limbs = static_cast<mp_size_t>(mpz_size(b));
+    BigInteger result;
+    mp_ptr limbs = mpz_limbs_write(result.get(), a_limbs + b_limbs);
+    const mp_limb_t top = square ? flint_mpn_sqr(limbs, mpz_limbs_read(a), a_limbs)
+                                 : flint_mpn_mul(limbs, mpz_limbs_read(a), a_limbs, mpz_limbs_read(b), b_limbs);
+    const mp_size_t size = a_limbs + b_limbs - (top == 0 ? 1 : 0);
+    mpz_limbs_finish(result.get(), sign < 0 ? -size : size);
+    mpz_swap(product, result.get());
+}
+
+// FLINT's allocations end the program on failure, as GMP's do; its own
+// failure would abort with a message of its own.
+void* allocate(std::size_t size)
+{
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr)
+        exit_out_of_memory();
+    return block;
+}
+
+void* allocate_zeroed(std::size_t count, std::size_t size)
+{
+    void* block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
+    if (block == nullptr)
+        exit_out_of_memory();
+    return block;
+}
+
+void* reallocate(void* block, std::size_t size)
+{
+    void* moved = std::realloc(block, size == 0 ? 1 : size);
+    if (moved == nullptr)
+        exit_out_of_memory();
+    return moved;
+}
+
+} // namespace
+
+Multiplier fastest_multiplier()
+{
+    // Asked once per turn's pool: a few CPUID instructions.
+    return runs_x86_64_v3() ? Multiplier::transform : Multiplier::gmp;
+}
+
+void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier)
+{
+    if (multiplier == Multiplier::transform && std::min(mpz_size(a), mpz_size(b)) >= transform_from_limbs)
+        transform_multiply(product, a, b);
+    else
+        mpz_mul(product, a, b);
+}
+
+void release_multiply_tables() { flint_cleanup(); }
+
+void install_multiply_memory_functions()
+{
+    __flint_set_memory_functions(allocate, allocate_zeroed, reallocate, std::free);
+}

@@ -1,0 +1,10 @@
+// A build without FLINT: every product is GMP's.
+#include "fast_multiply.hpp"
+
+Multiplier fastest_multiplier() { return Multiplier::gmp; }
+
+void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier /*multiplier*/) { mpz_mul(product, a, b); }
+
+void release_multiply_tables() {}
+
+void install_multiply_memory_functions() {}

@@ -1,0 +1,149 @@
+// Each way of multiplying against GMP's mpz_mul: around the length where
+// the transform takes over, of unequal lengths, squares, a product written
+// over an operand, zero limbs in the middle, all-ones limbs, each sign.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "big_integer.hpp"
+#include "fast_multiply.hpp"
+#include "parallel_multiply.hpp"
+
+namespace {
+
+// The transform where this build and CPU have it; on others its code
+// would fault, and only GMP's way runs.
+class FastMultiply : public testing::TestWithParam<Multiplier> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Multiplier::transform && fastest_multiplier() != Multiplier::transform)
+            GTEST_SKIP() << "this build or CPU has no transform";
+    }
+};
+
+std::string multiplier_name(const testing::TestParamInfo<Multiplier>& info)
+{
+    return info.param == Multiplier::transform ? "Transform" : "Gmp";
+}
+
+enum class Limbs { random, all_ones, zeros_in_the_middle };
+
+// A number of `limbs` limbs of the given kind, the same in every run.
+void make_number(mpz_ptr x, std::size_t limbs, Limbs kind, gmp_randstate_t random)
+{
+    const auto bits = static_cast<mp_bitcnt_t>(limbs * GMP_NUMB_BITS);
+    if (kind == Limbs::all_ones) {
+        mpz_set_ui(x, 1);
+        mpz_mul_2exp(x, x, bits);
+        mpz_sub_ui(x, x, 1);
+        return;
+    }
+    mpz_urandomb(x, random, bits);
+    mpz_setbit(x, bits - 1); // exactly `limbs` limbs
+    if (kind == Limbs::zeros_in_the_middle && limbs >= 4) {
+        BigInteger mask; // clears the limbs of the second quarter
+        mpz_set_ui(mask.get(), 1);
+        mpz_mul_2exp(mask.get(), mask.get(), bits / 4);
+        mpz_sub_ui(mask.get(), mask.get(), 1);
+        mpz_mul_2exp(mask.get(), mask.get(), bits / 4);
+        mpz_com(mask.get(), mask.get());
+        mpz_and(x, x, mask.get());
+    }
+}
+
+TEST_P(FastMultiply, MatchesMpzMul)
+{
+    gmp_randstate_t random;
+    gmp_randinit_default(random);
+    const struct {
+        std::size_t a_limbs;
+        std::size_t b_limbs;
+    } shapes[] = {{1, 1},         {1999, 1999},   {1999, 2000},   {2000, 2000},     {2001, 2000},    {100000, 1999},
+                  {100000, 2000}, {2000, 100000}, {30000, 29000}, {150000, 150000}, {150000, 149999}};
+    BigInteger a;
+    BigInteger b;
+    BigInteger expected;
+    BigInteger product;
+    for (const auto& shape : shapes) {
+        for (const Limbs kind : {Limbs::random, Limbs::all_ones, Limbs::zeros_in_the_middle}) {
+            make_number(a.get(), shape.a_limbs, kind, random);
+            make_number(b.get(), shape.b_limbs, kind == Limbs::all_ones ? Limbs::random : kind, random);
+            for (const bool negative : {false, true}) {
+                if (negative)
+                    mpz_neg(a.get(), a.get());
+                mpz_mul(expected.get(), a.get(), b.get());
+                multiply(product.get(), a.get(), b.get(), GetParam());
+                EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0)
+                    << shape.a_limbs << " x " << shape.b_limbs << " limbs, kind " << static_cast<int>(kind)
+                    << (negative ? ", a negative" : "");
+            }
+        }
+    }
+    gmp_randclear(random);
+}
+
+TEST_P(FastMultiply, SquaresZerosAndProductsOverAnOperand)
+{
+    gmp_randstate_t random;
+    gmp_randinit_default(random);
+    BigInteger a;
+    BigInteger b;
+    BigInteger expected;
+    for (const std::size_t limbs : {std::size_t{1999}, std::size_t{2000}, std::size_t{60000}}) {
+        make_number(a.get(), limbs, Limbs::random, random);
+        make_number(b.get(), limbs + 7, Limbs::random, random);
+        mpz_mul(expected.get(), a.get(), a.get());
+        BigInteger square;
+        multiply(square.get(), a.get(), a.get(), GetParam());
+        EXPECT_EQ(mpz_cmp(square.get(), expected.get()), 0) << limbs << " limbs squared";
+
+        mpz_mul(expected.get(), a.get(), b.get());
+        BigInteger over_a;
+        mpz_set(over_a.get(), a.get());
+        multiply(over_a.get(), over_a.get(), b.get(), GetParam());
+        EXPECT_EQ(mpz_cmp(over_a.get(), expected.get()), 0) << limbs << " limbs, written over a";
+        BigInteger over_b;
+        mpz_set(over_b.get(), b.get());
+        multiply(over_b.get(), a.get(), over_b.get(), GetParam());
+        EXPECT_EQ(mpz_cmp(over_b.get(), expected.get()), 0) << limbs << " limbs, written over b";
+
+        mpz_mul(expected.get(), a.get(), a.get());
+        BigInteger in_place;
+        mpz_set(in_place.get(), a.get());
+        multiply(in_place.get(), in_place.get(), in_place.get(), GetParam());
+        EXPECT_EQ(mpz_cmp(in_place.get(), expected.get()), 0) << limbs << " limbs squared in place";
+    }
+    BigInteger zero;
+    BigInteger product;
+    multiply(product.get(), zero.get(), a.get(), GetParam());
+    EXPECT_EQ(mpz_sgn(product.get()), 0);
+    gmp_randclear(random);
+}
+
+// The pieces of one product on the pool's threads, each by this way of
+// multiplying: every thread count from 1 to 16, Toom-Cook's included.
+TEST_P(FastMultiply, OnThePoolMatchesMpzMul)
+{
+    gmp_randstate_t random;
+    gmp_randinit_default(random);
+    BigInteger a;
+    BigInteger b;
+    BigInteger expected;
+    BigInteger product;
+    make_number(a.get(), 70000, Limbs::zeros_in_the_middle, random);
+    make_number(b.get(), 50000, Limbs::random, random);
+    mpz_mul(expected.get(), a.get(), b.get());
+    for (unsigned threads = 1; threads <= 16; ++threads) {
+        ThreadPool pool(threads);
+        pool.use_multiplier(GetParam());
+        parallel_multiply(product.get(), a.get(), b.get(), threads, pool);
+        EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << threads << " threads";
+    }
+    gmp_randclear(random);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FastMultiply, testing::Values(Multiplier::gmp, Multiplier::transform), multiplier_name);
+
+} // namespace
