@@ -21,12 +21,11 @@
 namespace {
 
 // Threads pay off from about this many digits each (below, starting and
-// feeding them costs more than they save), up to a cap beyond which the
-// large products side by side slowed each other more than they gained,
-// and every thread's scratch raised the peak; doc/performance.md has the
-// measurements.
+// feeding them costs more than they save), up to the cap of most_threads,
+// beyond which the large products side by side slowed each other more than
+// they gained, and every thread's scratch raised the peak;
+// doc/performance.md has the measurements.
 constexpr std::size_t digits_per_thread = 250000;
-constexpr unsigned max_threads = 8;
 // On one thread, from this many digits on the pool's path, which stops at
 // its checkpoints, is as fast as GMP alone; below, GMP's single call is
 // faster and over in well under a second. With the transform's products
@@ -43,7 +42,7 @@ constexpr double gmp_bytes_per_digit = 3.9;
 constexpr double pool_bytes_per_digit = 4.8;
 constexpr double extra_thread_bytes_per_digit = 0.6;
 constexpr double transform_bytes_per_digit = 7.0;
-constexpr double transform_bytes_per_doubling = 3.5; // per digit, for each doubling of the threads
+constexpr double transform_bytes_per_doubling = 4.0; // per digit, for each doubling of the threads
 constexpr std::uint64_t peak_overhead = std::uint64_t{4} << 20;
 // A turn that needs less than this beyond the overhead does not read the
 // limit: a group with so little left would have ended the program already.
@@ -97,7 +96,7 @@ unsigned threads_for_width(std::size_t width, unsigned threads)
 {
     if (threads == 0)
         return 0;
-    const auto taken = std::min<std::size_t>({threads, max_threads, width / digits_per_thread});
+    const auto taken = std::min<std::size_t>({threads, most_threads, width / digits_per_thread});
     return std::max(static_cast<unsigned>(taken), 1U);
 }
 
@@ -128,6 +127,8 @@ std::optional<std::string> pool_tree_digits(unsigned long n, std::size_t width, 
 {
     const unsigned long zeros = factorial_trailing_zeros(n);
     BigInteger product;
+    if (threads >= 2)
+        start_multiply_threads(most_threads);
     ThreadPool pool(threads, control);
     pool.use_multiplier(multiplier);
     const DecimalScale scale(decimal_plan(width - zeros, guard_limbs), pool, [&] {
@@ -184,7 +185,7 @@ std::string factorial_decimal(unsigned long n, TurnControl& control)
 {
     // Counting the CPUs and the memory reads the cgroup files: only where
     // threads would pay, or the memory could matter.
-    unsigned threads = threads_taken(n, max_threads) >= 2 ? available_cpus() : 1;
+    unsigned threads = threads_taken(n, most_threads) >= 2 ? available_cpus() : 1;
     if (estimated_peak_bytes(n, 1) >= peak_overhead + smallest_need_checked)
         if (const auto left = memory_left())
             threads = threads_within(n, threads, *left);

@@ -19,6 +19,9 @@ constexpr unsigned long largest_tabled_factorial = 100;
 // within a fraction of a second but for GMP alone, which small turns and
 // tight memory take.
 std::string factorial_decimal(unsigned long n, TurnControl& control);
+// The most threads one turn takes (doc/performance.md says why no more).
+constexpr unsigned most_threads = 8;
+
 // How many of `threads` the computation of n! takes: one per 250000 digits
 // of n!, 8 at most, and 1 up to largest_tabled_factorial.
 unsigned threads_taken(unsigned long n, unsigned threads);

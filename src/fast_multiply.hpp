@@ -4,11 +4,10 @@
 
 #include <gmp.h>
 
-// The product of two numbers on the calling thread, by the fastest method
-// this build and this CPU have: FLINT's small-prime transform for large
-// operands, GMP's mpz_mul for the rest. Every large product of the program
-// comes here; its threads come from cutting the operands up around it
-// (parallel_multiply.hpp, toom_multiply.hpp).
+// The product of two numbers by the fastest method this build and this CPU
+// have: FLINT's small-prime transform for large operands, GMP's mpz_mul for
+// the rest. Every large product of the program comes here, on the calling
+// thread or, for the transform, on FLINT's threads beside it too.
 
 enum class Multiplier {
     gmp,       // mpz_mul alone
@@ -17,7 +16,7 @@ enum class Multiplier {
 
 // From this many limbs in the shorter operand on, the transform is faster
 // than mpz_mul (doc/performance.md).
-constexpr std::size_t transform_from_limbs = 2000;
+constexpr std::size_t transform_from_limbs = 1000;
 
 // `transform` where the program was built with FLINT and this CPU runs its
 // code (x86-64-v3: AVX2, FMA, BMI2 and the rest, with the system saving the
@@ -27,11 +26,23 @@ Multiplier fastest_multiplier();
 // product = a * b by `multiplier`; product may be a or b. Exact either way.
 void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier);
 
+// The same on up to `threads` threads where the transform multiplies:
+// FLINT's own, which share one transform, started by start_multiply_threads.
+// Where it does not, as multiply().
+void multiply_on_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads);
+
 // Frees what the calling thread's transforms keep for the next ones (their
 // tables of roots of unity). A thread that multiplied calls it before it
 // ends; the next product makes them anew.
 void release_multiply_tables();
 
-// Routes the transform's allocations through functions that end the program
-// when memory runs out, as GMP's do (failure.hpp). Call once, before any product.
+// Routes the transform's allocations through functions that end the
+// program when memory runs out, as GMP's do (failure.hpp). Call once,
+// before any product.
 void install_multiply_memory_functions();
+
+// Starts the transform's threads, `most_threads` - 1 of them, where this CPU
+// has it, once: later calls change nothing. Call from one thread at a time
+// (a turn's), before the products that would take them. A thread that
+// cannot be started ends the program as memory that runs out does.
+void start_multiply_threads(unsigned most_threads);

@@ -7,9 +7,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <new>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <flint/flint.h>
 #include <flint/mpn_extras.h>
+#include <flint/thread_pool.h>
 
 #include "big_integer.hpp"
 #include "failure.hpp"
@@ -108,6 +114,26 @@ void* reallocate(void* block, std::size_t size)
     return moved;
 }
 
+// Whether `count` threads can be started now. FLINT's products go on
+// without its threads, but FLINT would hang on a thread that did not start.
+bool threads_start(unsigned count)
+{
+    std::vector<std::thread> trial;
+    bool started = true;
+    try {
+        trial.reserve(count);
+        for (unsigned i = 0; i < count; ++i)
+            trial.emplace_back([] {});
+    } catch (const std::system_error&) {
+        started = false;
+    } catch (const std::bad_alloc&) {
+        started = false;
+    }
+    for (std::thread& thread : trial)
+        thread.join();
+    return started;
+}
+
 } // namespace
 
 Multiplier fastest_multiplier()
@@ -124,9 +150,45 @@ void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier
         mpz_mul(product, a, b);
 }
 
+void multiply_on_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads)
+{
+    if (multiplier != Multiplier::transform || std::min(mpz_size(a), mpz_size(b)) < transform_from_limbs) {
+        mpz_mul(product, a, b);
+        return;
+    }
+    // How many of FLINT's threads the calling thread may take, for this
+    // product alone; FLINT hands out only those that are free.
+    _flint_set_num_workers(static_cast<int>(threads) - 1);
+    transform_multiply(product, a, b);
+    _flint_set_num_workers(0);
+}
+
 void release_multiply_tables() { flint_cleanup(); }
 
 void install_multiply_memory_functions()
 {
     __flint_set_memory_functions(allocate, allocate_zeroed, reallocate, std::free);
+}
+
+void start_multiply_threads(unsigned most_threads)
+{
+    if (global_thread_pool_initialized != 0 || fastest_multiplier() != Multiplier::transform ||
+        !threads_start(most_threads - 1))
+        return;
+    flint_set_num_threads(static_cast<int>(std::max(most_threads, 1U)));
+    _flint_set_num_workers(0); // this thread's products take FLINT's threads only when asked
+}
+
+// FLINT waits for each thread it starts, without looking at whether it
+// started: one that did not would hang the program. The link sends FLINT's
+// calls here (--wrap=pthread_create), and a failure ends the program; the
+// trial above makes that rare.
+extern "C" int __real_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, // NOLINT: the linker's name
+                                     void* (*start)(void*), void* argument);
+extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, // NOLINT: the linker's name
+                                     void* (*start)(void*), void* argument)
+{
+    if (__real_pthread_create(thread, attributes, start, argument) != 0)
+        exit_out_of_memory();
+    return 0;
 }

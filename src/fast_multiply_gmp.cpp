@@ -5,6 +5,13 @@ Multiplier fastest_multiplier() { return Multiplier::gmp; }
 
 void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier /*multiplier*/) { mpz_mul(product, a, b); }
 
+void multiply_on_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier /*multiplier*/, unsigned /*threads*/)
+{
+    mpz_mul(product, a, b);
+}
+
 void release_multiply_tables() {}
 
 void install_multiply_memory_functions() {}
+
+void start_multiply_threads(unsigned /*most_threads*/) {}

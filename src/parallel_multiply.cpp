@@ -113,6 +113,12 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
     mpz_t b_low;
     a = limb_run(a_low, a, 0, low_limbs);
     b = square ? a : limb_run(b_low, b, 0, low_limbs);
+    if (pool.multiplier() == Multiplier::transform && std::min(mpz_size(a), mpz_size(b)) >= transform_from_limbs) {
+        // The transform's threads share one transform: cut into pieces,
+        // the operands would cost nearly a whole transform each.
+        multiply_on_threads(product, a, b, pool.multiplier(), pieces);
+        return;
+    }
     if (suits_toom(mpz_size(a), mpz_size(b), low_limbs, pieces)) {
         // 2k - 1 products for the threads: 5 on 5 or 6, 7 on 8 and more.
         toom_multiply(product, a, b, std::min((pieces + 1) / 2, toom_most_parts), pool);

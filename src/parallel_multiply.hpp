@@ -8,10 +8,12 @@
 // length goes to Toom-Cook (toom_multiply.hpp), whose products are fewer.
 constexpr unsigned toom_pieces = 5;
 
-// product = a * b, with both operands cut into runs of bits and the pairs,
-// at most `pieces` of them, multiplied on the pool's threads: one large
-// mpz_mul runs on a single core. `product` must not be `a` or `b`. A
-// checkpoint of the pool's turn comes first.
+// product = a * b on up to `pieces` threads. With the transform (see
+// fast_multiply.hpp), on its own threads; with GMP's products, the operands
+// are cut into runs of bits and the pairs, at most `pieces` of them,
+// multiplied on the pool's threads: one large mpz_mul runs on a single
+// core. `product` must not be `a` or `b`. A checkpoint of the pool's turn
+// comes first.
 void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned pieces, ThreadPool& pool);
 
 // product = |a| * |b| mod 2^bits, the same way: pairs of runs that reach no

@@ -109,6 +109,20 @@ TEST(BinaryReadFailure, AReadThatFailsInMidDialogueKeepsTheResultsBeforeIt)
     EXPECT_EQ(child.error_output(), "factorial: no se pudo leer la entrada: Input/output error\n");
 }
 
+// Where no thread can be started, as under a limit on processes, a large
+// turn still ends with every digit, on the thread it has: the pool goes on
+// with fewer threads, and the transform without its own (whose start would
+// otherwise wait for them for ever).
+TEST(BinaryThreads, NoThreadStartsAndALargeTurnStillEndsExact)
+{
+    ChildOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + FACTORIAL_FAILING_THREAD_SHIM};
+    ChildProcess child(factorial_command(), options);
+    ASSERT_TRUE(child.communicate("200000\nn\n", 120s)) << "no end of output within the time limit";
+    EXPECT_EQ(child.wait(), 0) << child.error_output();
+    EXPECT_NE(child.output().find(expected::result("200000", factorial_decimal(200000, 0)) + "\n"), std::string::npos);
+}
+
 // A consistency check that fails ends the program like any other failure:
 // the results before it are written, then one line names the fault, and the
 // status is 1, not an abort. GMP gets one result wrong, in the conversion's

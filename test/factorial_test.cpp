@@ -222,11 +222,11 @@ TEST(MemoryLimit, WithTheTransformTakesTheMostThreadsThatFitOrRefuses)
                         {10000000, 470000000, 1},
                         {10000000, 300000000, 0},
                         {10000000, 200000000, refused},
-                        {1000000, 30000000, 0}, // the pool even on one thread: GMP alone is less
+                        {1000000, 30000000, 0}, // GMP alone takes less than the pool on one thread
                         {1000000, 50000000, 1},
                         {1000000, 70000000, 2},
                         {1000000, 80000000, 3},
-                        {1000000, 110000000, 8},
+                        {1000000, 120000000, 8},
                         {1000000, 1000000, refused},
                         {100, 0, 1}},
                        Multiplier::transform);

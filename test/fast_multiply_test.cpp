@@ -57,11 +57,12 @@ TEST_P(FastMultiply, MatchesMpzMul)
 {
     gmp_randstate_t random;
     gmp_randinit_default(random);
+    constexpr std::size_t t = transform_from_limbs;
     const struct {
         std::size_t a_limbs;
         std::size_t b_limbs;
-    } shapes[] = {{1, 1},         {1999, 1999},   {1999, 2000},   {2000, 2000},     {2001, 2000},    {100000, 1999},
-                  {100000, 2000}, {2000, 100000}, {30000, 29000}, {150000, 150000}, {150000, 149999}};
+    } shapes[] = {{1, 1},      {t - 1, t - 1}, {t - 1, t},     {t, t},           {t + 1, t},      {100000, t - 1},
+                  {100000, t}, {t, 100000},    {30000, 29000}, {150000, 150000}, {150000, 149999}};
     BigInteger a;
     BigInteger b;
     BigInteger expected;
@@ -91,7 +92,7 @@ TEST_P(FastMultiply, SquaresZerosAndProductsOverAnOperand)
     BigInteger a;
     BigInteger b;
     BigInteger expected;
-    for (const std::size_t limbs : {std::size_t{1999}, std::size_t{2000}, std::size_t{60000}}) {
+    for (const std::size_t limbs : {transform_from_limbs - 1, transform_from_limbs, std::size_t{60000}}) {
         make_number(a.get(), limbs, Limbs::random, random);
         make_number(b.get(), limbs + 7, Limbs::random, random);
         mpz_mul(expected.get(), a.get(), a.get());
