@@ -11,15 +11,20 @@ Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--ten-million | --ti
    them (taskset -c 0-(k-1)), against GMP alone (reference_factorial)
    pinned to one CPU, in 3 paired runs: each run's wall-time and peak
    memory ratios, and in how many runs each target held. Targets: wall
-   <= 1.0x, 0.60x, 0.35x, 0.25x on 1, 2, 4, 8 CPUs, all CPUs no slower
-   than 8; memory <= 1.3x on one CPU, 2.0x on more.
+   <= 0.45x, 0.30x, 0.20x, 0.14x on 1, 2, 4, 8 CPUs, all CPUs no slower
+   than 8; memory <= 1.5x on one CPU, 2.0x on more.
 2. Ten turns of 1000000! in one run against one: peak memory, target
    <= 1.1x (and <= 2.0x of GMP alone).
 3. 100000 small turns from a file, output into a pipe read by this process,
    against plain C stdio (stdio_dialogue): CPU time, target at least 20x
    less; wall time printed too (process start-up dominates it).
-4. With --ten-million: 10000000! as in 1, on 1 and 8 CPUs and all of them;
-   targets wall <= 1.0x on one CPU and 0.22x on 8.
+4. One product of two numbers the size of 1000000!'s halves (144000
+   limbs), the program's way (bench/product_bench) against GMP's mpn_mul
+   on one thread, on 1 and 8 threads, 3 paired rounds: targets <= 0.35x
+   on one thread, 0.12x on 8.
+5. With --ten-million: 10000000! as in 1, on 1 and 8 CPUs and all of them,
+   targets wall <= 0.35x on one CPU and 0.12x on 8; and the product of its
+   halves' size (1700000 limbs) as in 4.
 With --timeline, instead: the phases of 1000000! and 10000000! on each
 CPU count (the product, the reciprocal, the powers, the root's division,
 the halves' fractions, each level of splits, the leaves), from a build
@@ -104,11 +109,12 @@ def cpu_counts():
 
 
 # Wall-time targets against GMP alone on one CPU, by CPU count; "all" is
-# every CPU the benchmark may use. Peak memory: 1.3x on one CPU, 2.0x on more.
+# every CPU the benchmark may use. Peak memory: 1.5x on one CPU, 2.0x on more.
 TARGETS = {
-    1000000: {1: 1.0, 2: 0.60, 4: 0.35, 8: 0.25},
-    10000000: {1: 1.0, 8: 0.22},
+    1000000: {1: 0.45, 2: 0.30, 4: 0.20, 8: 0.14},
+    10000000: {1: 0.35, 8: 0.12},
 }
+PRODUCT_TARGETS = {1: 0.35, 8: 0.12}
 
 
 def large_turn(build, probe, n, counts, runs):
@@ -136,7 +142,7 @@ def large_turn(build, probe, n, counts, runs):
             best_on_eight = sorted(walls)[len(walls) // 2]
         if wall_target is None and k > 8 and best_on_eight is not None:
             wall_target = best_on_eight  # no slower than on 8
-        memory_target = 1.3 if k == 1 else 2.0
+        memory_target = 1.5 if k == 1 else 2.0
         met_wall = "-" if wall_target is None else f"{sum(w <= wall_target for w in walls)}/{runs}"
         met_memory = f"{sum(m <= memory_target for m in peaks)}/{runs}"
         ratio = probe_ratio(probe, k)
@@ -147,6 +153,24 @@ def large_turn(build, probe, n, counts, runs):
               f"{' '.join(f'{m:.2f}x' for m in peaks):17} {met_memory:>4} (<= {memory_target}x)  {shown:>5}   "
               f"{median_seconds[0]:.3f} s, {median_seconds[1]:.3f} s")
     print(f"  GMP alone's peak memory: {ref[3] / 1024:.1f} MiB")
+
+
+def product(build, probe, limbs):
+    """One product of `limbs`-limb numbers by the program's way on 1 and 8
+    threads (on as many CPUs), paired in each round with mpn_mul on one."""
+    print(f"one product of two {limbs}-limb numbers against mpn_mul on one thread (3 paired rounds)")
+    print("  threads   ratio of each round      met           probe")
+    available = len(os.sched_getaffinity(0))
+    for k in [t for t in (1, 8) if t <= available]:
+        out = subprocess.run(["taskset", "-c", f"0-{k - 1}", f"{build}/bench/product_bench", str(limbs), str(k), "3"],
+                             check=True, capture_output=True, text=True).stdout
+        ratios = [float(line.split("ratio ")[1]) for line in out.splitlines()]
+        way = out.split("(")[1].split(")")[0]
+        met = f"{sum(r <= PRODUCT_TARGETS[k] for r in ratios)}/{len(ratios)}"
+        ratio = probe_ratio(probe, k)
+        shown = "-" if ratio is None else f"{ratio:.2f}x"
+        print(f"  {k:7}   {' '.join(f'{r:.3f}x' for r in ratios):24} {met:>4} (<= {PRODUCT_TARGETS[k]}x)  "
+              f"{shown:>5}   {way}")
 
 
 def ten_turns(build):
@@ -223,9 +247,11 @@ def main():
     large_turn(build, probe, 1000000, cpu_counts(), 3)
     ten_turns(build)
     small_turns(build)
+    product(build, probe, 144000)
     if flags["--ten-million"]:
         available = len(os.sched_getaffinity(0))
         large_turn(build, probe, 10000000, [k for k in (1, 8) if k < available] + [available], 3)
+        product(build, probe, 1700000)
 
 
 if __name__ == "__main__":
