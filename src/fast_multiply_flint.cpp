@@ -81,9 +81,11 @@ void transform_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b)
     const auto b_limbs = static_cast<mp_size_t>(mpz_size(b));
     BigInteger result;
     mp_ptr limbs = mpz_limbs_write(result.get(), a_limbs + b_limbs);
-    const mp_limb_t top = square ? flint_mpn_sqr(limbs, mpz_limbs_read(a), a_limbs)
-                                 : flint_mpn_mul(limbs, mpz_limbs_read(a), a_limbs, mpz_limbs_read(b), b_limbs);
-    const mp_size_t size = a_limbs + b_limbs - (top == 0 ? 1 : 0);
+    if (square)
+        flint_mpn_sqr(limbs, mpz_limbs_read(a), a_limbs);
+    else
+        flint_mpn_mul(limbs, mpz_limbs_read(a), a_limbs, mpz_limbs_read(b), b_limbs);
+    const mp_size_t size = a_limbs + b_limbs; // a top limb of 0 is dropped here
     mpz_limbs_finish(result.get(), sign < 0 ? -size : size);
     mpz_swap(product, result.get());
 }

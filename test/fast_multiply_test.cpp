@@ -8,27 +8,16 @@
 
 #include "big_integer.hpp"
 #include "fast_multiply.hpp"
+#include "multipliers.hpp"
 #include "parallel_multiply.hpp"
 
 namespace {
 
-// The transform where this build and CPU have it; on others its code
-// would fault, and only GMP's way runs.
-class FastMultiply : public testing::TestWithParam<Multiplier> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() == Multiplier::transform && fastest_multiplier() != Multiplier::transform)
-            GTEST_SKIP() << "this build or CPU has no transform";
-    }
-};
+using FastMultiply = EachMultiplier;
 
-std::string multiplier_name(const testing::TestParamInfo<Multiplier>& info)
-{
-    return info.param == Multiplier::transform ? "Transform" : "Gmp";
-}
-
-enum class Limbs { random, all_ones, zeros_in_the_middle };
+// small_top: a top limb of 1, so that a product of two such leaves its
+// top limb 0.
+enum class Limbs { random, all_ones, zeros_in_the_middle, small_top };
 
 // A number of `limbs` limbs of the given kind, the same in every run.
 void make_number(mpz_ptr x, std::size_t limbs, Limbs kind, gmp_randstate_t random)
@@ -38,6 +27,11 @@ void make_number(mpz_ptr x, std::size_t limbs, Limbs kind, gmp_randstate_t rando
         mpz_set_ui(x, 1);
         mpz_mul_2exp(x, x, bits);
         mpz_sub_ui(x, x, 1);
+        return;
+    }
+    if (kind == Limbs::small_top) {
+        mpz_urandomb(x, random, bits - GMP_NUMB_BITS);
+        mpz_setbit(x, bits - GMP_NUMB_BITS);
         return;
     }
     mpz_urandomb(x, random, bits);
@@ -68,7 +62,7 @@ TEST_P(FastMultiply, MatchesMpzMul)
     BigInteger expected;
     BigInteger product;
     for (const auto& shape : shapes) {
-        for (const Limbs kind : {Limbs::random, Limbs::all_ones, Limbs::zeros_in_the_middle}) {
+        for (const Limbs kind : {Limbs::random, Limbs::all_ones, Limbs::zeros_in_the_middle, Limbs::small_top}) {
             make_number(a.get(), shape.a_limbs, kind, random);
             make_number(b.get(), shape.b_limbs, kind == Limbs::all_ones ? Limbs::random : kind, random);
             for (const bool negative : {false, true}) {

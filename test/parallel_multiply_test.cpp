@@ -1,15 +1,32 @@
-// One product cut into pieces multiplied at once, against GMP's one
-// multiplication: operands of any shape and sign, runs of zero limbs, and
-// the low bits alone.
+// One product on several threads, against GMP's one multiplication, with
+// each way of multiplying: the transform's (on FLINT's threads) where this
+// CPU has it, and GMP's (cut into runs of pairs, or Toom-Cook), as on a CPU
+// without it; operands of any shape and sign, runs of zero limbs, and the
+// low bits alone.
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "big_integer.hpp"
+#include "fast_multiply.hpp"
+#include "multipliers.hpp"
 #include "parallel_multiply.hpp"
 #include "random_numbers.hpp"
 
 namespace {
 
-TEST(ParallelMultiply, MatchesOneMultiplication)
+class ParallelMultiply : public EachMultiplier {
+protected:
+    // A pool of `threads` threads that multiplies this test's way.
+    [[nodiscard]] std::unique_ptr<ThreadPool> pool(unsigned threads) const
+    {
+        auto made = std::make_unique<ThreadPool>(threads);
+        made->use_multiplier(GetParam());
+        return made;
+    }
+};
+
+TEST_P(ParallelMultiply, MatchesOneMultiplication)
 {
     Random random;
     BigInteger a;
@@ -35,8 +52,7 @@ TEST(ParallelMultiply, MatchesOneMultiplication)
             // Square and other counts, so that the operands are cut into
             // as many runs each, or into different numbers of runs.
             for (const unsigned pieces : {1U, 2U, 4U, 6U, 9U, 15U, 16U}) {
-                ThreadPool pool(pieces);
-                parallel_multiply(product.get(), a.get(), b.get(), pieces, pool);
+                parallel_multiply(product.get(), a.get(), b.get(), pieces, *pool(pieces));
                 EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0)
                     << sign << ": " << shape.a_digits << " x " << shape.b_digits << " digits in " << pieces
                     << " pieces";
@@ -44,16 +60,16 @@ TEST(ParallelMultiply, MatchesOneMultiplication)
         }
     }
     mpz_set_ui(a.get(), 0);
-    ThreadPool pool(9);
-    parallel_multiply(product.get(), a.get(), b.get(), 9, pool);
+    const auto nine = pool(9);
+    parallel_multiply(product.get(), a.get(), b.get(), 9, *nine);
     EXPECT_EQ(mpz_sgn(product.get()), 0);
-    parallel_multiply(product.get(), a.get(), a.get(), 9, pool);
+    parallel_multiply(product.get(), a.get(), a.get(), 9, *nine);
     EXPECT_EQ(mpz_sgn(product.get()), 0) << "0 x 0";
 }
 
 // Operands whose runs of limbs are all zero somewhere: a run is read in
 // place, and an empty one must come out as 0.
-TEST(ParallelMultiply, OperandsWithRunsOfZeroLimbs)
+TEST_P(ParallelMultiply, OperandsWithRunsOfZeroLimbs)
 {
     Random random;
     BigInteger a;
@@ -66,13 +82,12 @@ TEST(ParallelMultiply, OperandsWithRunsOfZeroLimbs)
     mpz_setbit(b.get(), mp_bitcnt_t{64} * 9000); // a zero run in the middle
     mpz_mul(expected.get(), a.get(), b.get());
     for (const unsigned pieces : {2U, 4U, 9U, 16U}) {
-        ThreadPool pool(pieces);
-        parallel_multiply(product.get(), a.get(), b.get(), pieces, pool);
+        parallel_multiply(product.get(), a.get(), b.get(), pieces, *pool(pieces));
         EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << pieces << " pieces";
     }
 }
 
-TEST(ParallelMultiply, LowBitsMatchOneMultiplication)
+TEST_P(ParallelMultiply, LowBitsMatchOneMultiplication)
 {
     Random random;
     BigInteger a;
@@ -92,11 +107,12 @@ TEST(ParallelMultiply, LowBitsMatchOneMultiplication)
         mpz_abs(expected.get(), expected.get());
         mpz_fdiv_r_2exp(expected.get(), expected.get(), bits);
         for (const unsigned pieces : {1U, 3U, 4U, 8U, 16U}) {
-            ThreadPool pool(pieces);
-            parallel_multiply_low(product.get(), a.get(), b.get(), bits, pieces, pool);
+            parallel_multiply_low(product.get(), a.get(), b.get(), bits, pieces, *pool(pieces));
             EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << bits << " bits in " << pieces << " pieces";
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, ParallelMultiply, each_multiplier, multiplier_name);
 
 } // namespace
