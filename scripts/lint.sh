@@ -14,8 +14,8 @@ install_missing lint-tools "${lint_packages[@]}"
 scripts/setup-flint.sh
 
 # Sources that build on Linux; the Windows-only ones (the probe, the
-# *_windows.cpp files, the products without FLINT) are checked by the
-# cross-compiler's warnings.
+# *_windows.cpp files) are checked by the cross-compiler's warnings, and
+# the products without FLINT by CI's build without it.
 mapfile -t windows_sources < <(git ls-files --cached --others --exclude-standard 'test/windows/*.cpp' 'src/*_windows.cpp' \
     src/fast_multiply_gmp.cpp)
 mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' |

@@ -3,12 +3,17 @@
 # numbers, from Debian's own source package of its stable release (trixie),
 # as a static library for x86-64 CPUs with AVX2 and FMA (the program checks
 # for them at run time and uses GMP alone without them). It lands in a cache
-# outside the clone, keyed on FLINT's and the compiler's versions, and is
-# reused when it is there.
+# outside the clone, keyed on the versions it was made with, and is reused
+# when it is there.
 #
-# The machine's apt sources stay as they are: the source package is fetched
-# through a private apt state that names the machine's own archive with
-# trixie's suite. One line per step on standard error; each step's own
+# With --windows, the same for the Windows cross-build, with GNU MPFR, which
+# FLINT calls, built beside it from trixie's source package; it needs what
+# scripts/setup-windows.sh makes first (the compiler specs and GMP), and
+# that script runs it.
+#
+# The machine's apt sources stay as they are: the source packages are
+# fetched through a private apt state that names the machine's own archive
+# with trixie's suite. One line per step on standard error; each step's own
 # output goes to build/logs/. Installs packages as root when some are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,10 +21,31 @@ cd "$(dirname "$0")/.."
 source scripts/steps.sh
 
 cache=${FACTORIAL_CACHE:-$HOME/.cache/factorial}
-prefix="$cache/flint-x86-64-v3"
-stamp="$prefix/versions"
 suite=trixie
-flint_version=3.1.3-2 # trixie's: a stable release's version stays
+# trixie's: a stable release's versions stay
+flint_version=3.1.3-2
+mpfr_version=4.2.2-1
+install_missing flint-packages "${flint_packages[@]}"
+if [ "${1:-}" = --windows ]; then
+    host=x86_64-w64-mingw32
+    prefix="$cache/flint-$host-v3"
+    gmp_prefix="$cache/gmp-$host-ucrt-fat"
+    specs="$cache/ucrt-posix.specs"
+    if [ ! -f "$gmp_prefix/lib/libgmp.a" ] || [ ! -f "$specs" ]; then
+        err "run scripts/setup-windows.sh: GMP for $host is not in $cache"
+    fi
+    cc="$host-gcc-posix -specs=$specs -D_UCRT"
+    host_options=(--host="$host" --with-gmp="$gmp_prefix" --with-mpfr="$prefix")
+    compiler_version=$("$host-gcc-posix" -dumpfullversion) || err "no version from $host-gcc-posix"
+    versions="FLINT $flint_version and MPFR $mpfr_version from $suite, $host-gcc-posix $compiler_version, $(cat "$cache/versions")"
+else
+    prefix="$cache/flint-x86-64-v3"
+    cc=gcc
+    host_options=()
+    compiler_version=$(gcc -dumpfullversion) || err "no version from gcc"
+    versions="FLINT $flint_version from $suite, gcc $compiler_version"
+fi
+stamp="$prefix/versions"
 
 # The archive the machine's own binary entries name, for the private state.
 archive_uri() {
@@ -36,37 +62,59 @@ private_apt() {
         -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache" "$@"
 }
 
-# The .dsc and the orig tarball into $work, the tarball checked against the
-# .dsc's sha256. Debian's own patch tarball is left out: its one change is
-# for armhf.
-fetch_flint_source() {
+# The private state's source list and lists, in $state.
+update_private_state() {
     mkdir -p "$state/lists/partial" "$state/cache/archives/partial"
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri $suite main" >"$state/sources.list"
     private_apt update
     if id _apt >/dev/null 2>&1; then
         chown _apt "$work" "$state/lists/partial" "$state/cache/archives/partial"
     fi
-    # The patch tarball may fail to come (it has: not found); the two files
-    # needed are checked below.
-    (cd "$work" && private_apt source --download-only "flint=$flint_version") || true
-    local dsc="$work/flint_$flint_version.dsc" tarball expected actual
-    [ -f "$dsc" ] || { echo "flint_$flint_version.dsc was not fetched"; return 1; }
+}
+
+# Source package $1 at version $2: its .dsc and orig tarball into $work,
+# the tarball checked against the .dsc's sha256, then unpacked into
+# $work/$1. Debian's own patch tarball is left out (FLINT's one change is
+# for armhf, MPFR's do not touch the library), and may fail to come.
+fetch_source() {
+    local package=$1 version=$2
+    (cd "$work" && private_apt source --download-only "$package=$version") || true
+    local dsc="$work/${package}_$version.dsc" tarball expected actual
+    [ -f "$dsc" ] || { echo "${package}_$version.dsc was not fetched"; return 1; }
     read -r expected tarball < <(awk '/^Checksums-Sha256:/ {on = 1; next} /^[^ ]/ {on = 0}
         on && $3 ~ /\.orig\.tar\./ {print $1, $3}' "$dsc")
     [ -f "$work/$tarball" ] || { echo "the orig tarball ($tarball) was not fetched"; return 1; }
     actual=$(sha256sum "$work/$tarball" | cut -d' ' -f1)
     [ "$expected" = "$actual" ] || { echo "$tarball: sha256 $actual, the .dsc says $expected"; return 1; }
-    mkdir "$work/src"
-    tar -xf "$work/$tarball" -C "$work/src" --strip-components=1
+    mkdir "$work/$package"
+    tar -xf "$work/$tarball" -C "$work/$package" --strip-components=1
+}
+
+fetch_sources() {
+    update_private_state
+    fetch_source flint "$flint_version"
+    if [ -n "${host:-}" ]; then
+        fetch_source mpfr4 "$mpfr_version"
+    fi
+}
+
+build_mpfr() {
+    cd "$work/mpfr4"
+    ./configure --prefix="$prefix" --disable-shared --enable-static --host="$host" --with-gmp="$gmp_prefix" \
+        CC="$cc" CFLAGS="-O2 -ffunction-sections -fdata-sections"
+    make -j"$(nproc)"
+    make install
+    mkdir -p "$prefix/share/licenses/mpfr"
+    cp COPYING.LESSER COPYING "$prefix/share/licenses/mpfr/"
 }
 
 build_flint() {
-    cd "$work/src"
+    cd "$work/flint"
     ./bootstrap.sh
     # AVX2 and FMA for the transform, and no newer instruction set; sections
     # of their own, so that the linker keeps only the functions called.
-    ./configure --prefix="$prefix" --disable-shared --enable-static --with-pic --enable-avx2 \
-        CFLAGS="-O3 -march=x86-64-v3 -ffunction-sections -fdata-sections"
+    ./configure --prefix="$prefix" --disable-shared --enable-static --with-pic --enable-avx2 "${host_options[@]}" \
+        CC="$cc" CFLAGS="-O3 -march=x86-64-v3 -ffunction-sections -fdata-sections"
     grep -q '^#define FLINT_HAVE_FFT_SMALL 1' src/flint-config.h || { echo "configure left fft_small out"; return 1; }
     make -j"$(nproc)"
     make install
@@ -75,9 +123,6 @@ build_flint() {
     cp COPYING COPYING.LESSER "$prefix/share/licenses/flint/"
 }
 
-install_missing flint-packages "${flint_packages[@]}"
-compiler_version=$(gcc -dumpfullversion) || err "no version from gcc"
-versions="FLINT $flint_version from $suite, gcc $compiler_version"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$versions" ]; then
     say "info: the cached FLINT was made with $(cat "$stamp"); making it anew for $versions"
     rm -rf "$prefix"
@@ -91,8 +136,12 @@ uri=$(archive_uri)
 work=$(mktemp -d)
 state="$work/apt"
 trap 'rm -rf "$work"' EXIT
-step flint-source "fetching FLINT $flint_version's source package from $suite" fetch_flint_source
+step flint-source "fetching the source packages from $suite (FLINT $flint_version${host:+, MPFR $mpfr_version})" \
+    fetch_sources
 rm -rf "$prefix"
-step flint-build "building FLINT into $prefix (a few minutes)" build_flint
+if [ -n "${host:-}" ]; then
+    step mpfr-build "building MPFR for $host into $prefix" build_mpfr
+fi
+step flint-build "building FLINT${host:+ for $host} into $prefix (a few minutes)" build_flint
 echo "$versions" >"$stamp"
 took "FLINT ready"

@@ -2,8 +2,9 @@
 # Prepares this Debian machine for the Windows cross-build and its tests:
 # mingw-w64, wine and m4 from Debian, a compiler specs file that links the
 # Universal CRT instead of the old msvcrt.dll (whose setlocale knows no UTF-8
-# locale, so its console output would be garbled), and GMP built from
-# Debian's own source package as a static library against it. All of it lands
+# locale, so its console output would be garbled), GMP built from
+# Debian's own source package as a static library against it, and FLINT
+# and MPFR beside it (scripts/setup-flint.sh --windows). All of it lands
 # in a cache outside the clone, keyed on the compiler's and GMP's versions,
 # and is reused when it is there.
 #
@@ -87,14 +88,17 @@ fi
 if [ -f "$stamp" ] && [ -f "$prefix/lib/libgmp.a" ] && [ -f "$prefix/include/gmp.h" ] &&
     [ -f "$prefix/share/licenses/gmp/COPYINGv2" ]; then
     say "info: GMP for $host is cached in $prefix"
-    exit 0
+else
+    if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        step apt-sources "adding deb-src entries (/etc/apt/sources.list.d/src-*) and updating apt's lists" \
+            add_source_entries
+    fi
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    step gmp-source "fetching GMP's source package (apt-get source gmp)" fetch_gmp_source "$work"
+    step gmp-build "building GMP for $host into $prefix (a minute or more)" build_gmp "$work/src"
+    echo "$versions" >"$stamp"
 fi
-if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    step apt-sources "adding deb-src entries (/etc/apt/sources.list.d/src-*) and updating apt's lists" add_source_entries
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-step gmp-source "fetching GMP's source package (apt-get source gmp)" fetch_gmp_source "$work"
-step gmp-build "building GMP for $host into $prefix (a minute or more)" build_gmp "$work/src"
-echo "$versions" >"$stamp"
+# FLINT and MPFR for the Windows build, against that GMP; reused once built.
+scripts/setup-flint.sh --windows
 took "Windows tools ready"
