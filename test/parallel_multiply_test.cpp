@@ -18,7 +18,7 @@ namespace {
 class ParallelMultiply : public EachMultiplier {
 protected:
     // A pool of `threads` threads that multiplies this test's way.
-    [[nodiscard]] std::unique_ptr<ThreadPool> pool(unsigned threads) const
+    [[nodiscard]] static std::unique_ptr<ThreadPool> pool(unsigned threads)
     {
         auto made = std::make_unique<ThreadPool>(threads);
         made->use_multiplier(GetParam());
