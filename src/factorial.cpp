@@ -32,6 +32,8 @@ constexpr std::size_t digits_per_thread = 250000;
 // the pool's path is the faster from far fewer digits.
 constexpr std::size_t pool_from_digits = 8000000;
 constexpr std::size_t transform_pool_from_digits = 200000;
+static_assert(transform_pool_from_digits < 2 * digits_per_thread,
+              "below it a turn takes one thread, and GMP alone either way");
 
 // The peak memory of a turn, per digit of its result, as measured with
 // some room to spare (doc/performance.md): GMP alone holds the number, its
@@ -142,10 +144,9 @@ std::optional<std::string> pool_tree_digits(unsigned long n, std::size_t width, 
 }
 
 std::string pool_factorial_decimal(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs,
-                                   TurnControl& control)
+                                   TurnControl& control, Multiplier multiplier)
 {
-    std::optional<std::string> decimal =
-        pool_tree_digits(n, width, threads, guard_limbs, control, fastest_multiplier());
+    std::optional<std::string> decimal = pool_tree_digits(n, width, threads, guard_limbs, control, multiplier);
     if (decimal)
         return std::move(*decimal);
     // A digit in doubt: an exact conversion, by GMP alone.
@@ -160,17 +161,27 @@ bool through_pool(std::size_t width, unsigned threads, Multiplier multiplier)
     return threads >= 2 || (threads == 1 && width >= from);
 }
 
-// n! on at most `threads` threads, 0 asking for GMP alone.
-std::string factorial_decimal_on(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs)
+// The way of multiplying that a turn of n! takes. The CPU is asked only
+// where the pool may form the turn: CPUID is slow in a virtual machine, and
+// below that GMP alone forms it whichever way the pool would multiply.
+Multiplier multiplier_for(unsigned long n)
+{
+    return n > largest_tabled_factorial && digits_bound(n) >= transform_pool_from_digits ? fastest_multiplier()
+                                                                                         : Multiplier::gmp;
+}
+
+// n! on at most `threads` threads, 0 asking for GMP alone, with `multiplier`'s products.
+std::string factorial_decimal_on(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs,
+                                 Multiplier multiplier)
 {
     if (n <= largest_tabled_factorial)
         return std::string(small_factorial_decimal(n));
     const std::size_t width = digits_bound(n);
     threads = threads_for_width(width, threads);
-    if (!through_pool(width, threads, fastest_multiplier()))
+    if (!through_pool(width, threads, multiplier))
         return gmp_factorial_decimal(n);
     tune_heap_for_large_turns();
-    return pool_factorial_decimal(n, width, threads, guard_limbs, control);
+    return pool_factorial_decimal(n, width, threads, guard_limbs, control, multiplier);
 }
 
 } // namespace
@@ -186,10 +197,11 @@ std::string factorial_decimal(unsigned long n, TurnControl& control)
     // Counting the CPUs and the memory reads the cgroup files: only where
     // threads would pay, or the memory could matter.
     unsigned threads = threads_taken(n, most_threads) >= 2 ? available_cpus() : 1;
-    if (estimated_peak_bytes(n, 1) >= peak_overhead + smallest_need_checked)
+    const Multiplier multiplier = multiplier_for(n);
+    if (estimated_peak_bytes(n, 1, multiplier) >= peak_overhead + smallest_need_checked)
         if (const auto left = memory_left())
-            threads = threads_within(n, threads, *left);
-    return factorial_decimal_on(n, threads, control, 1);
+            threads = threads_within(n, threads, *left, multiplier);
+    return factorial_decimal_on(n, threads, control, 1, multiplier);
 }
 
 std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads, Multiplier multiplier)
@@ -223,13 +235,13 @@ unsigned threads_taken(unsigned long n, unsigned threads)
 
 std::string test_seam::factorial_decimal(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs)
 {
-    return factorial_decimal_on(n, threads, control, guard_limbs);
+    return factorial_decimal_on(n, threads, control, guard_limbs, multiplier_for(n));
 }
 
 std::string test_seam::factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs)
 {
     TurnControl never_stopped;
-    return factorial_decimal_on(n, threads, never_stopped, guard_limbs);
+    return factorial_decimal_on(n, threads, never_stopped, guard_limbs, multiplier_for(n));
 }
 
 std::string test_seam::factorial_decimal(unsigned long n)

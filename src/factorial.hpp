@@ -29,12 +29,11 @@ unsigned threads_taken(unsigned long n, unsigned threads);
 // The most memory the computation of n! on `threads` threads (0: GMP
 // alone) with `multiplier`'s products is expected to take at once, in
 // bytes: an estimate a little above what it was measured to take.
-std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads, Multiplier multiplier = fastest_multiplier());
+std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads, Multiplier multiplier);
 
 // The most of `threads` whose estimated peak for n! fits in `bytes`, 0
 // where only GMP alone does; throws std::bad_alloc where not even that.
-unsigned threads_within(unsigned long n, unsigned threads, std::uint64_t bytes,
-                        Multiplier multiplier = fastest_multiplier());
+unsigned threads_within(unsigned long n, unsigned threads, std::uint64_t bytes, Multiplier multiplier);
 
 // The same for n up to largest_tabled_factorial, from a table.
 std::string_view small_factorial_decimal(unsigned long n);
