@@ -91,30 +91,23 @@ void transform_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b)
 }
 
 // FLINT's allocations end the program on failure, as GMP's do; its own
-// failure would abort with a message of its own.
-void* allocate(std::size_t size)
+// failure would abort with a message of its own. A size of 0 may give a
+// null block, which must not count as a failure.
+void* checked(void* block)
 {
-    void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr)
         exit_out_of_memory();
     return block;
 }
+
+void* allocate(std::size_t size) { return checked(std::malloc(size == 0 ? 1 : size)); }
 
 void* allocate_zeroed(std::size_t count, std::size_t size)
 {
-    void* block = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
-    if (block == nullptr)
-        exit_out_of_memory();
-    return block;
+    return checked(std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size));
 }
 
-void* reallocate(void* block, std::size_t size)
-{
-    void* moved = std::realloc(block, size == 0 ? 1 : size);
-    if (moved == nullptr)
-        exit_out_of_memory();
-    return moved;
-}
+void* reallocate(void* block, std::size_t size) { return checked(std::realloc(block, size == 0 ? 1 : size)); }
 
 // Whether `count` threads can be started now. FLINT's products go on
 // without its threads, but FLINT would hang on a thread that did not start.
@@ -140,7 +133,8 @@ bool threads_start(unsigned count)
 
 Multiplier fastest_multiplier()
 {
-    // Asked once per turn's pool: a few CPUID instructions.
+    // CPUID traps to the hypervisor in a virtual machine: the program asks
+    // only for large turns (factorial.cpp) and once per pool.
     return runs_x86_64_v3() ? Multiplier::transform : Multiplier::gmp;
 }
 
@@ -154,14 +148,10 @@ void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier
 
 void multiply_on_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads)
 {
-    if (multiplier != Multiplier::transform || std::min(mpz_size(a), mpz_size(b)) < transform_from_limbs) {
-        mpz_mul(product, a, b);
-        return;
-    }
     // How many of FLINT's threads the calling thread may take, for this
     // product alone; FLINT hands out only those that are free.
-    _flint_set_num_workers(static_cast<int>(threads) - 1);
-    transform_multiply(product, a, b);
+    _flint_set_num_workers(static_cast<int>(std::max(threads, 1U)) - 1);
+    multiply(product, a, b, multiplier);
     _flint_set_num_workers(0);
 }
 

@@ -47,7 +47,8 @@ public:
     [[nodiscard]] unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
     // How the products on this pool are formed: the fastest this CPU has,
-    // unless a test chooses.
+    // unless its maker chooses (a turn passes on its own choice; the
+    // tests' seam chooses each way).
     [[nodiscard]] Multiplier multiplier() const { return multiplier_; }
     void use_multiplier(Multiplier multiplier) { multiplier_ = multiplier; }
     // The phases of the computation on this pool, in a timeline build.
