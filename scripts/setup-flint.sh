@@ -25,6 +25,10 @@ suite=trixie
 # trixie's: a stable release's versions stay
 flint_version=3.1.3-2
 mpfr_version=4.2.2-1
+if [ "${1:-}" != --windows ] && [ "$(uname -m)" != x86_64 ]; then
+    say "info: not an x86-64 machine: the program's products are GMP's alone, and FLINT is not built"
+    exit 0
+fi
 install_missing flint-packages "${flint_packages[@]}"
 if [ "${1:-}" = --windows ]; then
     host=x86_64-w64-mingw32
