@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The main thread's stack holds GMP's temporaries. On Linux it grows as it
 // is used, and where the address space is limited (ulimit -v) that growth
@@ -17,3 +18,9 @@ constexpr std::size_t least_stack_kib = 320;
 // would do, in KiB (as ulimit -s counts): the program must not go on, or it
 // may die of SIGSEGV.
 std::size_t reserve_stack();
+
+// The lowest address the calling thread's stack reaches without growing
+// into memory not yet its own: the end of its reserved stack, or, on
+// Linux's main thread, whose stack grows on demand, of what is mapped
+// already (grown by reserve_stack). 0 where it cannot be told.
+std::uintptr_t stack_low_end();

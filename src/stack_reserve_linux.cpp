@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,22 +17,28 @@ constexpr std::size_t wanted = std::size_t{1} << 20;
 // The frames of the calls below, and what the kernel keeps free.
 constexpr std::size_t slack = std::size_t{32} << 10;
 
-// The top of the main thread's stack, from its mapping; 0 if unknown.
-std::uintptr_t stack_top()
+struct Mapping {
+    std::uintptr_t low = 0;
+    std::uintptr_t high = 0;
+};
+
+// The main thread's stack as mapped now; zeros if unknown.
+Mapping main_stack()
 {
     std::FILE* maps = std::fopen("/proc/self/maps", "re");
     if (maps == nullptr)
-        return 0;
-    std::uintptr_t top = 0;
+        return {};
+    Mapping stack;
     char line[512];
     // Each line begins LOW-HIGH, in hexadecimal.
-    while (top == 0 && std::fgets(line, sizeof line, maps) != nullptr) {
-        const char* dash = std::strchr(line, '-');
-        if (std::strstr(line, "[stack]") != nullptr && dash != nullptr)
-            top = std::strtoull(dash + 1, nullptr, 16);
+    while (stack.high == 0 && std::fgets(line, sizeof line, maps) != nullptr) {
+        char* dash = nullptr;
+        const std::uintptr_t low = std::strtoull(line, &dash, 16);
+        if (std::strstr(line, "[stack]") != nullptr && *dash == '-')
+            stack = {low, std::strtoull(dash + 1, nullptr, 16)};
     }
     (void)std::fclose(maps);
-    return top;
+    return stack;
 }
 
 // The size is known only at run time, and the stack is what is to grow.
@@ -52,7 +60,7 @@ std::size_t reserve_stack()
         return 0;
     }
     const volatile char here = 0;
-    const std::uintptr_t top = stack_top();
+    const std::uintptr_t top = main_stack().high;
     const auto used = top > reinterpret_cast<std::uintptr_t>(&here) ? top - reinterpret_cast<std::uintptr_t>(&here) : 0;
     const std::size_t needed = used + slack + least_stack_kib * 1024;
     if (limit.rlim_cur < needed)
@@ -60,4 +68,19 @@ std::size_t reserve_stack()
     const std::size_t allowed = limit.rlim_cur - used - slack;
     touch(allowed < wanted ? allowed : wanted);
     return 0;
+}
+
+std::uintptr_t stack_low_end()
+{
+    if (getpid() == gettid())
+        return main_stack().low;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return 0;
+    void* low = nullptr;
+    std::size_t size = 0;
+    // Above the guard pages: the lowest address the thread may use.
+    const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
+    (void)pthread_attr_destroy(&attributes);
+    return known ? reinterpret_cast<std::uintptr_t>(low) : 0;
 }

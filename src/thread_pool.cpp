@@ -5,14 +5,18 @@
 #include <system_error>
 
 #include "fast_multiply.hpp"
+#include "stack_reserve.hpp"
 
-ThreadPool::ThreadPool(unsigned threads, unsigned most_nested) : most_nested_(most_nested)
+ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept) : stack_kept_(stack_kept)
 {
-    nested_.assign(threads > 0 ? threads : 1, 0);
+    // Each slot is written and read by its own thread alone.
+    stack_ends_.assign(threads > 0 ? threads : 1, 0);
+    stack_ends_.back() = stack_low_end();
     try {
         workers_.reserve(threads > 0 ? threads - 1 : 0);
         for (unsigned i = 1; i < threads; ++i)
-            workers_.emplace_back([this] {
+            workers_.emplace_back([this, slot = i - 1] {
+                stack_ends_[slot] = stack_low_end();
                 work_until_stopped();
                 release_multiply_tables();
             });
@@ -46,20 +50,24 @@ void ThreadPool::stop()
         worker.join();
 }
 
-std::size_t ThreadPool::slot() const
+bool ThreadPool::room_below() const
 {
+    // The frame itself: a local's address may be on a sanitizer's own stack.
+    const auto at = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     const std::thread::id me = std::this_thread::get_id();
-    std::size_t i = 0;
-    while (i < workers_.size() && workers_[i].get_id() != me)
-        ++i;
-    return i;
+    std::size_t slot = 0;
+    while (slot < workers_.size() && workers_[slot].get_id() != me)
+        ++slot;
+    const std::uintptr_t end = stack_ends_[slot];
+    // An end not known leaves no room: then only a thread's own forks run on it.
+    return end != 0 && at > end && at - end > stack_kept_;
 }
 
-ThreadPool::Job* ThreadPool::take_while_waiting(Job& own, std::size_t slot)
+ThreadPool::Job* ThreadPool::take_while_waiting(Job& own, bool others)
 {
     if (queue_.empty())
         return nullptr;
-    if (nested_[slot] < most_nested_) {
+    if (others) {
         Job* newest = queue_.back();
         queue_.pop_back();
         return newest;
@@ -120,23 +128,18 @@ void ThreadPool::fork_join(const std::function<void()>& first, const std::functi
         failure = std::current_exception();
     }
     // Until the fork is done, take queued work (the fork itself if no one
-    // has), up to the limit of others' work nested here.
-    const std::size_t me = slot();
+    // has); others' work only while the stack below has room for it.
+    const bool others = room_below();
     std::unique_lock<std::mutex> lock(mutex_);
     while (!forked.done) {
-        Job* job = take_while_waiting(forked, me);
+        Job* job = take_while_waiting(forked, others);
         if (job == nullptr) {
             changed_.wait(lock);
             continue;
         }
-        const bool others = job != &forked;
-        if (others)
-            ++nested_[me];
         lock.unlock();
         run(*job);
         lock.lock();
-        if (others)
-            --nested_[me];
     }
     lock.unlock();
     if (failure)

@@ -23,18 +23,19 @@ constexpr unsigned second_share(unsigned threads) { return threads - threads / 2
 // a thread that waits for its fork runs queued work meanwhile, so nested
 // forks never stall, and with no worker at all everything runs in the caller.
 // Other threads' work taken while waiting nests on the waiting thread's
-// stack: at most `most_nested` such jobs at once, however the threads are
-// scheduled, so that a stack of a few hundred KiB holds them. Its own fork
-// it may always take: that is its own work, and its wait ends with it.
+// stack, and is taken only while more than `stack_kept` bytes of that stack
+// are left below the wait, so that however the threads are scheduled the
+// temporaries of the deepest job still fit. Its own fork it may always
+// take: that is its own work, and its wait ends with it.
 class ThreadPool {
 public:
-    // Enough for the threads to share work freely: waiting threads at the
-    // limit take only their own forks.
-    static constexpr unsigned default_most_nested = 32;
+    // GMP's and FLINT's temporaries of one call tree, beneath one more job's
+    // frames, with room to spare.
+    static constexpr std::size_t default_stack_kept = std::size_t{512} << 10;
 
     // `threads` counts the caller: threads - 1 workers, fewer if the system
     // will not start them.
-    explicit ThreadPool(unsigned threads, unsigned most_nested = default_most_nested);
+    explicit ThreadPool(unsigned threads, std::size_t stack_kept = default_stack_kept);
     // The same for a turn that `control` may stop: fork_join and checkpoint
     // throw TurnInterrupted once it asks.
     ThreadPool(unsigned threads, TurnControl& control);
@@ -85,13 +86,13 @@ private:
         std::exception_ptr failure;
     };
 
-    // The calling thread's slot in nested_: a worker's index, or past them
-    // for the thread that made the pool.
-    [[nodiscard]] std::size_t slot() const;
+    // Whether the calling thread's stack has more than stack_kept_ bytes
+    // left below the caller's frame.
+    [[nodiscard]] bool room_below() const;
     // What a thread waiting for `own` runs meanwhile, taken off the queue:
-    // the newest job while it holds fewer than most_nested_ of others',
-    // else `own` alone if no one has taken it; null if none.
-    Job* take_while_waiting(Job& own, std::size_t slot);
+    // the newest job if `others` may run here, else `own` alone if no one
+    // has taken it; null if none.
+    Job* take_while_waiting(Job& own, bool others);
     void run(Job& job);
     void work_until_stopped();
     void stop(); // ends and joins the workers once their queue is empty
@@ -101,8 +102,9 @@ private:
     std::deque<Job*> queue_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
-    unsigned most_nested_;
-    std::vector<unsigned> nested_; // how many others' jobs each thread runs inside its waits
+    std::size_t stack_kept_;
+    // Each thread's stack_low_end(): the workers' in order, then the maker's.
+    std::vector<std::uintptr_t> stack_ends_;
     Timeline timeline_;
     TurnControl* control_ = nullptr;
     Multiplier multiplier_ = fastest_multiplier();

@@ -2,6 +2,8 @@
 // threads, nested forks do not stall, and exceptions come back to the caller.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "stack_reserve.hpp"
 #include "thread_pool.hpp"
 
 namespace {
@@ -33,13 +36,42 @@ TEST(ThreadPool, NestedForksRunEveryPieceOnAnyNumberOfThreads)
     }
 }
 
-// Other threads' work nested on one thread's stack is bounded, however the
-// threads are scheduled: a waiting thread holds at most `most_nested` such
-// jobs at once (a worker that was idle holds one more, at the bottom).
-// Without the bound, waiting threads took whatever was newest, and nested
-// hundreds of jobs deep.
+// The stack left below the caller's frame, down to stack_low_end().
+[[gnu::noinline]] std::ptrdiff_t stack_left()
+{
+    const auto end = static_cast<std::ptrdiff_t>(stack_low_end());
+    return reinterpret_cast<std::intptr_t>(__builtin_frame_address(0)) - end;
+}
+
+// What a new thread has, as each of the pool's workers has at its start.
+std::ptrdiff_t new_thread_stack()
+{
+    std::ptrdiff_t left = 0;
+    std::thread([&] { left = stack_left(); }).join();
+    return left;
+}
+
+// The pool bounds nesting by each thread's stack: both where a thread's
+// stack is reserved whole and on the main thread, whose stack is what is
+// mapped, the end is known, below the frame and within its limit.
+TEST(ThreadPool, EachThreadsStackEndIsBelowItsFrame)
+{
+    constexpr std::ptrdiff_t most = std::ptrdiff_t{1} << 30;
+    const std::ptrdiff_t main_left = stack_left();
+    EXPECT_GT(main_left, 0);
+    EXPECT_LT(main_left, most);
+    const std::ptrdiff_t thread_left = new_thread_stack();
+    EXPECT_GT(thread_left, std::ptrdiff_t{64} << 10);
+    EXPECT_LT(thread_left, most);
+}
+
+// Other threads' work nests on a waiting thread's stack only while more
+// than `stack_kept` bytes are left below the wait, however the threads are
+// scheduled. Without the bound, waiting threads took whatever was newest,
+// and nested hundreds of jobs deep.
 struct NestingProbe {
-    std::atomic<int> most{0};
+    std::atomic<int> most{0};                            // others' jobs on one thread at once
+    std::atomic<std::ptrdiff_t> least_left{PTRDIFF_MAX}; // stack left where one started
     int fork(ThreadPool& pool, int depth)
     {
         if (depth == 0) {
@@ -56,29 +88,49 @@ struct NestingProbe {
                            // Taken by another thread: count it while it runs there.
                            thread_local int others = 0;
                            const bool other = std::this_thread::get_id() != forker;
-                           others += other ? 1 : 0;
-                           for (int seen = most.load(); others > seen && !most.compare_exchange_weak(seen, others);) {
-                           }
+                           if (other)
+                               note(++others, stack_left());
                            second = fork(pool, depth - 1);
                            others -= other ? 1 : 0;
                        });
         return first + second;
     }
+    void note(int others, std::ptrdiff_t left)
+    {
+        for (int seen = most.load(); others > seen && !most.compare_exchange_weak(seen, others);) {
+        }
+        for (std::ptrdiff_t seen = least_left.load(); left < seen && !least_left.compare_exchange_weak(seen, left);) {
+        }
+    }
 };
 
-TEST(ThreadPool, OthersWorkNestedOnAThreadIsBounded)
+TEST(ThreadPool, OthersWorkNestsOnlyWhereTheStackHasRoom)
 {
     constexpr int depth = 12;
+    // Frames between the pool's check and the job's own, sanitizers' included.
+    constexpr std::ptrdiff_t frames = std::ptrdiff_t{8} << 10;
+    // Room for a few jobs of the probe's above the bound, not for hundreds.
+    const std::ptrdiff_t kept = new_thread_stack() - (std::ptrdiff_t{24} << 10);
+    ASSERT_GT(kept, 0);
     for (const unsigned threads : {2U, 3U, 8U, 16U}) {
-        for (const unsigned most_nested : {0U, 2U}) {
-            ThreadPool pool(threads, most_nested);
-            for (int round = 0; round < 3; ++round) {
-                NestingProbe probe;
-                ASSERT_EQ(probe.fork(pool, depth), 1 << depth);
-                EXPECT_LE(probe.most.load(), static_cast<int>(most_nested) + 1)
-                    << threads << " threads, at most " << most_nested << " nested";
-            }
+        ThreadPool pool(threads, static_cast<std::size_t>(kept));
+        for (int round = 0; round < 2; ++round) {
+            NestingProbe probe;
+            ASSERT_EQ(probe.fork(pool, depth), 1 << depth);
+            EXPECT_GE(probe.least_left.load(), kept - frames) << threads << " threads";
         }
+    }
+}
+
+// With no stack to spare, a waiting thread runs only its own fork: others'
+// jobs come one at a time, to workers that were idle.
+TEST(ThreadPool, WithNoRoomOnlyIdleWorkersTakeOthersWork)
+{
+    for (const unsigned threads : {2U, 3U, 8U, 16U}) {
+        ThreadPool pool(threads, SIZE_MAX);
+        NestingProbe probe;
+        ASSERT_EQ(probe.fork(pool, 12), 1 << 12);
+        EXPECT_LE(probe.most.load(), 1) << threads << " threads";
     }
 }
 
