@@ -288,7 +288,7 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     // On few threads the two products go side by side, each nearly alone
     // on its share; on many, one after the other, each by Toom-Cook on all
     // of them, so that the scratch of only one product is live.
-    if (threads >= toom_pieces) {
+    if (threads >= toom_from_threads) {
         fraction_product(high_product.get(), quotient.get(), scale, threads, pool);
         form_remainder(threads);
     } else {
@@ -400,7 +400,7 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
         low_sure = finish_fraction(low_fraction.get(), product.get(), scale);
         pool.advance(plan.chunks);
     };
-    const bool low_first = threads >= toom_pieces;
+    const bool low_first = threads >= toom_from_threads;
     if (low_first)
         form_low_fraction(threads);
     bool high_sure = false;

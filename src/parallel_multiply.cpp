@@ -21,23 +21,23 @@ struct Cut {
     unsigned b_runs;
 };
 
-// The shortest runs that make at most `pieces` pairs that count: those
+// The shortest runs that make at most `threads` pairs that count: those
 // that reach below limb `low_limbs`; one run each for a zero.
-Cut choose_cut(std::size_t a_limbs, std::size_t b_limbs, unsigned pieces, std::size_t low_limbs)
+Cut choose_cut(std::size_t a_limbs, std::size_t b_limbs, unsigned threads, std::size_t low_limbs)
 {
     const std::size_t longer = std::max(a_limbs, b_limbs);
     const std::size_t shorter = std::min(a_limbs, b_limbs);
     Cut cut{longer, 1, 1};
     if (shorter == 0)
         return cut;
-    for (unsigned i = 2; i <= pieces; ++i) {
+    for (unsigned i = 2; i <= threads; ++i) {
         const std::size_t run = (longer + i - 1) / i;
         const auto j = static_cast<unsigned>((shorter + run - 1) / run);
         std::size_t counted = 0;
         for (unsigned k = 0; k < i; ++k)
             for (unsigned l = 0; l < j; ++l)
                 counted += (k + l) * run < low_limbs ? 1 : 0;
-        if (counted <= pieces && run < cut.run)
+        if (counted <= threads && run < cut.run)
             cut = a_limbs >= b_limbs ? Cut{run, i, j} : Cut{run, j, i};
     }
     return cut;
@@ -88,7 +88,7 @@ void multiply_runs(std::vector<Part>& parts, const Runs& runs, ThreadPool& pool)
 }
 
 // Whole products of operands at least this long, and of like length, go to
-// Toom-Cook from toom_pieces on: pairing runs would cost several times the
+// Toom-Cook from toom_from_threads on: pairing runs would cost several times the
 // work there. Below it, Toom-Cook's evaluations and interpolation, on
 // one thread, cost more than the pairs it saves (doc/performance.md).
 constexpr std::size_t toom_limbs = 1 << 14;
@@ -96,16 +96,16 @@ constexpr std::size_t toom_limbs = 1 << 14;
 // holds the threads back; beyond 4 they did not pay (doc/performance.md).
 constexpr unsigned toom_most_parts = 4;
 
-bool suits_toom(std::size_t a_limbs, std::size_t b_limbs, std::size_t low_limbs, unsigned pieces)
+bool suits_toom(std::size_t a_limbs, std::size_t b_limbs, std::size_t low_limbs, unsigned threads)
 {
     const std::size_t shorter = std::min(a_limbs, b_limbs);
     const std::size_t longer = std::max(a_limbs, b_limbs);
-    return pieces >= toom_pieces && shorter >= toom_limbs && 2 * longer <= 3 * shorter &&
+    return threads >= toom_from_threads && shorter >= toom_limbs && 2 * longer <= 3 * shorter &&
            low_limbs >= a_limbs + b_limbs;
 }
 
 // product = |a| * |b| mod 2^(low_limbs * GMP_NUMB_BITS), on the pool.
-void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t low_limbs, unsigned pieces,
+void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t low_limbs, unsigned threads,
                          ThreadPool& pool)
 {
     const bool square = a == b; // kept through the views, for squaring's sake
@@ -116,15 +116,15 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
     if (pool.multiplier() == Multiplier::transform && std::min(mpz_size(a), mpz_size(b)) >= transform_from_limbs) {
         // The transform's threads share one transform: cut into pieces,
         // the operands would cost nearly a whole transform each.
-        multiply_on_threads(product, a, b, pool.multiplier(), pieces);
+        multiply_on_threads(product, a, b, pool.multiplier(), threads);
         return;
     }
-    if (suits_toom(mpz_size(a), mpz_size(b), low_limbs, pieces)) {
+    if (suits_toom(mpz_size(a), mpz_size(b), low_limbs, threads)) {
         // 2k - 1 products for the threads: 5 on 5 or 6, 7 on 8 and more.
-        toom_multiply(product, a, b, std::min((pieces + 1) / 2, toom_most_parts), pool);
+        toom_multiply(product, a, b, std::min((threads + 1) / 2, toom_most_parts), pool);
         return;
     }
-    const Cut cut = choose_cut(mpz_size(a), mpz_size(b), pieces, low_limbs);
+    const Cut cut = choose_cut(mpz_size(a), mpz_size(b), threads, low_limbs);
     // Runs shorter than this many limbs make products too small for the
     // shifts and sums that put them together to pay.
     constexpr std::size_t shortest_run = 64;
@@ -139,19 +139,19 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
 
 } // namespace
 
-void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned pieces, ThreadPool& pool)
+void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned threads, ThreadPool& pool)
 {
     pool.checkpoint();
     const int sign = mpz_sgn(a) * mpz_sgn(b);
-    multiply_magnitudes(product, a, b, mpz_size(a) + mpz_size(b), pieces, pool);
+    multiply_magnitudes(product, a, b, mpz_size(a) + mpz_size(b), threads, pool);
     if (sign < 0)
         mpz_neg(product, product);
 }
 
-void parallel_multiply_low(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mp_bitcnt_t bits, unsigned pieces,
+void parallel_multiply_low(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mp_bitcnt_t bits, unsigned threads,
                            ThreadPool& pool)
 {
     pool.checkpoint();
-    multiply_magnitudes(product, a, b, (bits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS, pieces, pool);
+    multiply_magnitudes(product, a, b, (bits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS, threads, pool);
     mpz_fdiv_r_2exp(product, product, bits);
 }

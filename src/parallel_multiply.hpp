@@ -4,19 +4,19 @@
 
 #include "thread_pool.hpp"
 
-// From this many pieces on, a whole product of large operands of like
+// From this many threads on, a whole product of large operands of like
 // length goes to Toom-Cook (toom_multiply.hpp), whose products are fewer.
-constexpr unsigned toom_pieces = 5;
+constexpr unsigned toom_from_threads = 5;
 
-// product = a * b on up to `pieces` threads. With the transform (see
+// product = a * b on up to `threads` threads. With the transform (see
 // fast_multiply.hpp), on its own threads; with GMP's products, the operands
-// are cut into runs of bits and the pairs, at most `pieces` of them,
+// are cut into runs of bits and the pairs, at most `threads` of them,
 // multiplied on the pool's threads: one large mpz_mul runs on a single
 // core. `product` must not be `a` or `b`. A checkpoint of the pool's turn
 // comes first.
-void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned pieces, ThreadPool& pool);
+void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned threads, ThreadPool& pool);
 
 // product = |a| * |b| mod 2^bits, the same way: pairs of runs that reach no
 // bit below 2^bits are left out, and of the rest only the bits below.
-void parallel_multiply_low(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mp_bitcnt_t bits, unsigned pieces,
+void parallel_multiply_low(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mp_bitcnt_t bits, unsigned threads,
                            ThreadPool& pool);

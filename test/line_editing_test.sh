@@ -24,10 +24,9 @@ question="${message_question}\$"
 # back) by catching them, not ignoring them, so that the program still gets
 # them at their defaults.
 run() {
-    tm kill-session -t t 2>/dev/null || true
-    rm -f "$work/before" "$work/after" "$work/status"
-    tm new-session -d -s t -x "${1:-250}" -y 50 \
-        "stty -g >'$work/before'; trap : INT TERM HUP; '$binary'; echo \$? >'$work/status'; stty -g >'$work/after'"
+    rm -f "$work/before" "$work/after"
+    start_session "stty -g >'$work/before'; trap : INT TERM HUP; '$binary'; s=\$?; stty -g >'$work/after'; (exit \$s)" \
+        "${1:-250}" 50
     wait_for "$prompt"
 }
 
@@ -191,9 +190,7 @@ check_ended "ten small resizes" 0
 # An unknown terminal type: the terminal's own line mode, with no word from
 # libedit (it would say, in English, that it uses dumb settings), and the
 # screen not cleared, since nothing says how.
-tm kill-session -t t 2>/dev/null || true
-rm -f "$work/status"
-tm new-session -d -s t -x 250 -y 50 "printf 'BASURA\\n'; TERM=bogus '$binary'; echo \$? >'$work/status'"
+start_session "printf 'BASURA\\n'; TERM=bogus '$binary'" 250 50
 wait_for "$prompt"
 tm send-keys -t t 5 Enter
 wait_for '^5! = 120$'
@@ -243,10 +240,8 @@ fi
 # while the program waits for a line on the first.
 tm new-session -d -s out -x 80 -y 24 "sleep 600; : '$work'"
 out_tty=$(tm display -p -t out '#{pane_tty}')
-tm kill-session -t t 2>/dev/null || true
-rm -f "$work/before" "$work/after" "$work/status"
-tm new-session -d -s t -x 250 -y 50 \
-    "stty -g >'$work/before'; '$binary' >'$out_tty'; echo \$? >'$work/status'; stty -g >'$work/after'"
+rm -f "$work/before" "$work/after"
+start_session "stty -g >'$work/before'; '$binary' >'$out_tty'; s=\$?; stty -g >'$work/after'; (exit \$s)" 250 50
 for _ in $(seq 50); do
     tm capture-pane -p -t out | grep -q "$prompt" && break
     sleep 0.1
@@ -259,8 +254,7 @@ check_ended "failed write" 1
 
 # Ctrl-Z and fg in an interactive shell: the prompt comes back with the line
 # as typed so far, and Enter takes it.
-tm kill-session -t t
-tm new-session -d -s t -x 250 -y 50 "bash --norc --noprofile --noediting -i -s '$work'"
+start_session "bash --norc --noprofile --noediting -i -s '$work'" 250 50
 tm send-keys -t t "'$binary'" Enter
 wait_for "$prompt"
 tm send-keys -t t 12

@@ -51,11 +51,11 @@ TEST_P(ParallelMultiply, MatchesOneMultiplication)
             mpz_mul(expected.get(), a.get(), b.get());
             // Square and other counts, so that the operands are cut into
             // as many runs each, or into different numbers of runs.
-            for (const unsigned pieces : {1U, 2U, 4U, 6U, 9U, 15U, 16U}) {
-                parallel_multiply(product.get(), a.get(), b.get(), pieces, *pool(pieces));
+            for (const unsigned threads : {1U, 2U, 4U, 6U, 9U, 15U, 16U}) {
+                parallel_multiply(product.get(), a.get(), b.get(), threads, *pool(threads));
                 EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0)
-                    << sign << ": " << shape.a_digits << " x " << shape.b_digits << " digits in " << pieces
-                    << " pieces";
+                    << sign << ": " << shape.a_digits << " x " << shape.b_digits << " digits in " << threads
+                    << " threads";
             }
         }
     }
@@ -81,9 +81,9 @@ TEST_P(ParallelMultiply, OperandsWithRunsOfZeroLimbs)
     random.number(b.get(), 30000);
     mpz_setbit(b.get(), mp_bitcnt_t{64} * 9000); // a zero run in the middle
     mpz_mul(expected.get(), a.get(), b.get());
-    for (const unsigned pieces : {2U, 4U, 9U, 16U}) {
-        parallel_multiply(product.get(), a.get(), b.get(), pieces, *pool(pieces));
-        EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << pieces << " pieces";
+    for (const unsigned threads : {2U, 4U, 9U, 16U}) {
+        parallel_multiply(product.get(), a.get(), b.get(), threads, *pool(threads));
+        EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << threads << " threads";
     }
 }
 
@@ -106,9 +106,9 @@ TEST_P(ParallelMultiply, LowBitsMatchOneMultiplication)
         mpz_mul(expected.get(), a.get(), b.get());
         mpz_abs(expected.get(), expected.get());
         mpz_fdiv_r_2exp(expected.get(), expected.get(), bits);
-        for (const unsigned pieces : {1U, 3U, 4U, 8U, 16U}) {
-            parallel_multiply_low(product.get(), a.get(), b.get(), bits, pieces, *pool(pieces));
-            EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << bits << " bits in " << pieces << " pieces";
+        for (const unsigned threads : {1U, 3U, 4U, 8U, 16U}) {
+            parallel_multiply_low(product.get(), a.get(), b.get(), bits, threads, *pool(threads));
+            EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << bits << " bits in " << threads << " threads";
         }
     }
 }

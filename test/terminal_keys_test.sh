@@ -84,8 +84,7 @@ wait_for_prompt() { wait_for_count "$message_prompt" "$1" "prompt $1 never came"
 
 failures=0
 for term in "${terms[@]}"; do
-    tm kill-session -t t 2>/dev/null || true
-    tm new-session -d -s t -x 250 -y 50 "TERM=$term '$binary'"
+    start_session "TERM=$term '$binary'" 250 50
     wait_for "${message_prompt}\$"
     turn=0
     for row in "${keys[@]}"; do

@@ -58,10 +58,13 @@ wait_for() {
     fail "the screen never showed: $1"
 }
 
-# Runs $1 in session "t" under a shell that records its exit status: tmux's
-# own record of it is not reliable (it can miss the child's exit).
+# Runs $1 in a new session "t", $2 columns by $3 rows (80 by 24 unless
+# given), under a shell that records its exit status: tmux's own record of
+# it is not reliable (it can miss the child's exit).
 start_session() {
-    tm new-session -d -s t -x 80 -y 24 "$1; echo \$? >'$work/status'"
+    tm kill-session -t t 2>/dev/null || true
+    rm -f "$work/status"
+    tm new-session -d -s t -x "${2:-80}" -y "${3:-24}" "$1; echo \$? >'$work/status'"
 }
 
 # The exit status of what start_session ran, once it has ended.
