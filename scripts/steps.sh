@@ -42,7 +42,7 @@ took() { say "info: $1 in $((SECONDS - started)) s"; }
 # The Debian packages each kind of work needs: every script installs its
 # list from here, and doc/design.md points here.
 build_packages=(cmake ninja-build g++ libgmp-dev libmpfr-dev libedit-dev)
-test_packages=("${build_packages[@]}" libgtest-dev tmux dpkg-dev file)
+test_packages=("${build_packages[@]}" libgtest-dev tmux dpkg-dev file valgrind)
 lint_packages=("${build_packages[@]}" libgtest-dev clang clang-tidy clang-format cppcheck shellcheck)
 package_check_packages=(lintian man-db unzip dpkg-dev file)
 # FLINT, built from its source package (scripts/setup-flint.sh); the

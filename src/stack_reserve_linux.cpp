@@ -22,8 +22,9 @@ struct Mapping {
     std::uintptr_t high = 0;
 };
 
-// The main thread's stack as mapped now; zeros if unknown.
-Mapping main_stack()
+// The main thread's stack as mapped now, if `frame` is in it; zeros if
+// not (under valgrind, whose own stack that mapping is) or if unknown.
+Mapping main_stack(std::uintptr_t frame)
 {
     std::FILE* maps = std::fopen("/proc/self/maps", "re");
     if (maps == nullptr)
@@ -38,7 +39,7 @@ Mapping main_stack()
             stack = {low, std::strtoull(dash + 1, nullptr, 16)};
     }
     (void)std::fclose(maps);
-    return stack;
+    return stack.low <= frame && frame < stack.high ? stack : Mapping{};
 }
 
 // The size is known only at run time, and the stack is what is to grow.
@@ -59,9 +60,9 @@ std::size_t reserve_stack()
         touch(wanted);
         return 0;
     }
-    const volatile char here = 0;
-    const std::uintptr_t top = main_stack().high;
-    const auto used = top > reinterpret_cast<std::uintptr_t>(&here) ? top - reinterpret_cast<std::uintptr_t>(&here) : 0;
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t top = main_stack(here).high;
+    const std::size_t used = top != 0 ? top - here : 0;
     const std::size_t needed = used + slack + least_stack_kib * 1024;
     if (limit.rlim_cur < needed)
         return (needed + 1023) / 1024;
@@ -73,7 +74,7 @@ std::size_t reserve_stack()
 std::uintptr_t stack_low_end()
 {
     if (getpid() == gettid())
-        return main_stack().low;
+        return main_stack(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))).low;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0)
         return 0;
