@@ -173,7 +173,7 @@ private:
     // low = the low part's fraction from the bits split() left in it.
     void multiply_low(mpz_ptr low, unsigned level, mp_bitcnt_t shift, std::size_t low_bits, unsigned threads)
     {
-        const Timeline::Span span(pool_.timeline(), "split", static_cast<int>(level));
+        const Timeline::Span span(pool_, "split", static_cast<int>(level));
         BigInteger product;
         parallel_multiply_low(product.get(), low, fives_.at(level - 1).get(), shift + bit_count(low_bits), threads,
                               pool_);
@@ -186,7 +186,7 @@ private:
     // multiplying by 10^19, and then the fraction needs a limb less.
     bool leaf(mpz_ptr z, std::size_t chunks, std::size_t first_chunk, bool last)
     {
-        const Timeline::Span span(pool_.timeline(), "leaf");
+        const Timeline::Span span(pool_, "leaf");
         std::size_t n = chunks + plan_.guard_limbs;
         std::vector<mp_limb_t> limbs(n, 0);
         std::copy_n(mpz_limbs_read(z), mpz_size(z), limbs.begin());
@@ -246,7 +246,7 @@ bool finish_fraction(mpz_ptr y, mpz_srcptr product, const DecimalScale& scale)
 // product = x * reciprocal, for 0 <= x < 2^half_bits.
 void fraction_product(mpz_ptr product, mpz_srcptr x, const DecimalScale& scale, unsigned threads, ThreadPool& pool)
 {
-    const Timeline::Span span(pool.timeline(), "fraction");
+    const Timeline::Span span(pool, "fraction");
     if (mpz_sgn(x) < 0 || mpz_sizeinbase(x, 2) > scale.half_bits())
         throw std::logic_error("un n\xC3\xBAmero demasiado ancho para su conversi\xC3\xB3n");
     parallel_multiply(product, x, scale.reciprocal(), threads, pool);
@@ -260,7 +260,7 @@ void fraction_product(mpz_ptr product, mpz_srcptr x, const DecimalScale& scale, 
 // False when the high half's fraction is in doubt.
 bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScale& scale, ThreadPool& pool)
 {
-    const Timeline::Span span(pool.timeline(), "root");
+    const Timeline::Span span(pool, "root");
     const auto k = static_cast<mp_bitcnt_t>(scale.plan().half_width());
     BigInteger shifted;
     mpz_fdiv_q_2exp(shifted.get(), x, k);
@@ -346,7 +346,7 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std:
                 beside();
             // Squared by GMP alone: cut into pieces, a square loses what
             // makes it cheaper than a product.
-            const Timeline::Span span(pool.timeline(), "powers");
+            const Timeline::Span span(pool, "powers");
             for (std::size_t j = 0; j < fives_.size(); ++j) {
                 if (j == 0)
                     mpz_ui_pow_ui(fives_[0].get(), 5, static_cast<unsigned long>(plan.split_digits(1)));
@@ -357,10 +357,10 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std:
         },
         [&] {
             {
-                const Timeline::Span span(pool.timeline(), "half power");
+                const Timeline::Span span(pool, "half power");
                 mpz_ui_pow_ui(half_power_.get(), 5, static_cast<unsigned long>(plan.half_width()));
             }
-            const Timeline::Span span(pool.timeline(), "reciprocal");
+            const Timeline::Span span(pool, "reciprocal");
             form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), pool);
         });
 }

@@ -134,12 +134,12 @@ std::optional<std::string> pool_tree_digits(unsigned long n, std::size_t width, 
     ThreadPool pool(threads, control);
     pool.use_multiplier(multiplier);
     const DecimalScale scale(decimal_plan(width - zeros, guard_limbs), pool, [&] {
-        const Timeline::Span span(pool.timeline(), "product");
+        const Timeline::Span span(pool, "product");
         factorial_without_zeros(product.get(), n, pool);
         check_product(product.get(), n, zeros);
     });
     std::optional<std::string> decimal = decimal_digits(product.get(), scale, pool, zeros);
-    pool.timeline().print();
+    Timeline::print(pool);
     return decimal;
 }
 

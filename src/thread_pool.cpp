@@ -7,6 +7,12 @@
 #include "fast_multiply.hpp"
 #include "stack_reserve.hpp"
 
+#ifdef FACTORIAL_TIMELINE
+// Here, not in timeline.cpp: the pool hands its record to Timeline's calls
+// alone, and the timeline needs no more of the pool than its name.
+Timeline& Timeline::of(ThreadPool& pool) { return pool.timeline_; }
+#endif
+
 ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept) : stack_kept_(stack_kept)
 {
     // Each slot is written and read by its own thread alone.

@@ -52,8 +52,6 @@ public:
     // tests' seam chooses each way).
     [[nodiscard]] Multiplier multiplier() const { return multiplier_; }
     void use_multiplier(Multiplier multiplier) { multiplier_ = multiplier; }
-    // The phases of the computation on this pool, in a timeline build.
-    Timeline& timeline() { return timeline_; }
 
     // A place where the computation may stop: throws TurnInterrupted when
     // the turn's control has asked for it.
@@ -105,6 +103,8 @@ private:
     std::size_t stack_kept_;
     // Each thread's stack_low_end(): the workers' in order, then the maker's.
     std::vector<std::uintptr_t> stack_ends_;
+    // The benchmark's record of the phases, for Timeline's calls alone.
+    friend class Timeline;
     Timeline timeline_;
     TurnControl* control_ = nullptr;
     Multiplier multiplier_ = fastest_multiplier();

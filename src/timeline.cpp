@@ -11,13 +11,15 @@ void Timeline::add(const std::string& name, Clock::time_point start, Clock::time
     entries_.push_back({name, start, end});
 }
 
-void Timeline::print() const
+void Timeline::print(ThreadPool& pool)
 {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (entries_.empty())
+    const Timeline& timeline = of(pool);
+    const std::lock_guard<std::mutex> lock(timeline.mutex_);
+    const std::vector<Entry>& entries = timeline.entries_;
+    if (entries.empty())
         return;
-    Clock::time_point origin = entries_.front().start;
-    for (const Entry& entry : entries_)
+    Clock::time_point origin = entries.front().start;
+    for (const Entry& entry : entries)
         origin = std::min(origin, entry.start);
     const auto seconds = [origin](Clock::time_point t) { return std::chrono::duration<double>(t - origin).count(); };
     struct Summary {
@@ -27,7 +29,7 @@ void Timeline::print() const
         double busy = 0;
     };
     std::map<std::string, Summary> phases;
-    for (const Entry& entry : entries_) {
+    for (const Entry& entry : entries) {
         Summary& phase = phases[entry.name];
         ++phase.count;
         phase.first = std::min(phase.first, seconds(entry.start));
