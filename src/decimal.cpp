@@ -59,6 +59,25 @@ std::size_t five_bits_bound(std::size_t digits)
 // holds every count here (10000000! has fewer than 2^28 bits).
 mp_bitcnt_t bit_count(std::size_t bits) { return static_cast<mp_bitcnt_t>(bits); }
 
+// result = 5^exponent. With the transform, by its squares on the pool's
+// threads, wherever the half power reaches its size: GMP's power would
+// form them on one core, by its slower products. Otherwise GMP's own: cut
+// into pieces, a square loses what makes it cheaper than a product.
+void power_of_five(mpz_ptr result, std::size_t exponent, ThreadPool& pool)
+{
+    const bool transform_pays = pool.multiplier() == Multiplier::transform &&
+                                five_bits_bound(exponent / 2) >= transform_from_limbs * GMP_NUMB_BITS;
+    if (!transform_pays) {
+        mpz_ui_pow_ui(result, 5, static_cast<unsigned long>(exponent));
+        return;
+    }
+    BigInteger half;
+    power_of_five(half.get(), exponent / 2, pool);
+    parallel_multiply(result, half.get(), half.get(), pool.threads(), pool);
+    if (exponent % 2 != 0)
+        mpz_mul_ui(result, result, 5);
+}
+
 // x = (from >> shift) + add, mod 2^bits: a fraction cut to fewer bits and
 // rounded up, a carry out of the top wrapping round as fractions do.
 void shorten_rounding_up(mpz_ptr x, mpz_srcptr from, mp_bitcnt_t shift, unsigned long add, mp_bitcnt_t bits)
@@ -349,7 +368,7 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std:
             const Timeline::Span span(pool, "powers");
             for (std::size_t j = 0; j < fives_.size(); ++j) {
                 if (j == 0)
-                    mpz_ui_pow_ui(fives_[0].get(), 5, static_cast<unsigned long>(plan.split_digits(1)));
+                    power_of_five(fives_[0].get(), plan.split_digits(1), pool);
                 else
                     multiply(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get(), pool.multiplier());
                 pool.checkpoint();
@@ -358,7 +377,7 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std:
         [&] {
             {
                 const Timeline::Span span(pool, "half power");
-                mpz_ui_pow_ui(half_power_.get(), 5, static_cast<unsigned long>(plan.half_width()));
+                power_of_five(half_power_.get(), plan.half_width(), pool);
             }
             const Timeline::Span span(pool, "reciprocal");
             form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), pool);
