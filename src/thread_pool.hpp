@@ -103,9 +103,10 @@ private:
     std::size_t stack_kept_;
     // Each thread's stack_low_end(): the workers' in order, then the maker's.
     std::vector<std::uintptr_t> stack_ends_;
-    // The benchmark's record of the phases, for Timeline's calls alone.
+    // The benchmark's record of the phases, for Timeline's calls alone:
+    // in other builds an empty class that nothing reads.
     friend class Timeline;
-    Timeline timeline_;
+    [[maybe_unused]] Timeline timeline_;
     TurnControl* control_ = nullptr;
     Multiplier multiplier_ = fastest_multiplier();
 };
