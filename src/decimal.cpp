@@ -363,8 +363,8 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std:
         [&] {
             if (beside)
                 beside();
-            // Squared by GMP alone: cut into pieces, a square loses what
-            // makes it cheaper than a product.
+            // Squared on this thread alone: cut into pieces, a square loses
+            // what makes it cheaper than a product.
             const Timeline::Span span(pool, "powers");
             for (std::size_t j = 0; j < fives_.size(); ++j) {
                 if (j == 0)

@@ -17,7 +17,6 @@ ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept) : stack_kept_(s
 {
     // Each slot is written and read by its own thread alone.
     stack_ends_.assign(threads > 0 ? threads : 1, 0);
-    stack_ends_.back() = stack_low_end();
     try {
         workers_.reserve(threads > 0 ? threads - 1 : 0);
         for (unsigned i = 1; i < threads; ++i)
@@ -34,6 +33,8 @@ ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept) : stack_kept_(s
         stop(); // joinable threads must not be destroyed unjoined
         throw;
     }
+    // The maker's slot follows the workers that did start (room_below).
+    stack_ends_[workers_.size()] = stack_low_end();
 }
 
 ThreadPool::ThreadPool(unsigned threads, TurnControl& control) : ThreadPool(threads) { control_ = &control; }
