@@ -47,11 +47,13 @@ void install_gmp_memory_functions() { mp_set_memory_functions(allocate, realloca
 
 void report_out_of_memory() { write_error_line({out_of_memory_line}); }
 
-void report_small_stack(std::size_t needed_kib)
+void report_small_limit(const StartLimit& limit)
 {
     char needed[24];
-    (void)std::snprintf(needed, sizeof needed, "%zu", needed_kib);
-    write_error_line({"factorial: pila insuficiente: hacen falta al menos ", needed, " KiB (ulimit -s)\n"});
+    (void)std::snprintf(needed, sizeof needed, "%zu", limit.needed_kib);
+    const bool stack = limit.kind == StartLimit::Kind::stack;
+    write_error_line({stack ? "factorial: pila insuficiente" : "factorial: memoria insuficiente",
+                      ": hacen falta al menos ", needed, stack ? " KiB (ulimit -s)\n" : " KiB (ulimit -v)\n"});
 }
 
 void report_write_error(const WriteError& error) { report_system_error("no se pudo escribir la salida", error); }

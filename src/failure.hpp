@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "stack_reserve.hpp"
 #include "stream.hpp"
 
 // How the program ends when it cannot go on: one line on standard error and
@@ -16,9 +17,11 @@ void install_gmp_memory_functions();
 
 // Each writes its one line; none allocates.
 void report_out_of_memory();
-// The stack's limit leaves too little for GMP's temporaries; `needed_kib`
-// is the least limit that would do (see reserve_stack).
-void report_small_stack(std::size_t needed_kib);
+// A limit leaves too little for the stack GMP's temporaries need (see
+// reserve_stack): the stack's, "factorial: pila insuficiente: hacen falta al
+// menos N KiB (ulimit -s)", or the address space's, "factorial: memoria
+// insuficiente: hacen falta al menos N KiB (ulimit -v)".
+void report_small_limit(const StartLimit& limit);
 void report_write_error(const WriteError& error);
 void report_read_error(const ReadError& error);
 // A consistency check of the program's own failed: "factorial: error interno: WHAT".

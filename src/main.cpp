@@ -48,8 +48,8 @@ int main(int argc, char* argv[])
         use_utf8_console(); // for the accents; the screen stays as it is
         return reporting_failures([reply] { StandardOutput().write(reply.data(), reply.size()); });
     }
-    if (const std::size_t needed_kib = reserve_stack(); needed_kib != 0) {
-        report_small_stack(needed_kib);
+    if (const StartLimit limit = reserve_stack(); limit.kind != StartLimit::Kind::none) {
+        report_small_limit(limit);
         return failure_status;
     }
     prepare_console();

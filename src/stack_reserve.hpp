@@ -13,11 +13,24 @@
 // The least stack GMP's temporaries run in, beyond what is in use at the start.
 constexpr std::size_t least_stack_kib = 320;
 
-// Grows the stack as above and returns 0; or, where its limit leaves less
-// than least_stack_kib, grows nothing and returns the least limit that
-// would do, in KiB (as ulimit -s counts): the program must not go on, or it
-// may die of SIGSEGV.
-std::size_t reserve_stack();
+// What keeps the program from starting: a limit too small for the stack
+// it must grow, and the least value of that limit that would do, in KiB
+// (as ulimit counts), whatever the system's placement of the stack.
+struct StartLimit {
+    enum class Kind {
+        none,
+        stack,         // ulimit -s
+        address_space, // ulimit -v
+    };
+    Kind kind = Kind::none;
+    std::size_t needed_kib = 0;
+};
+
+// Grows the stack as above and returns Kind::none; or, where its limit, or
+// the address space left under an address-space limit, leaves less than
+// least_stack_kib, grows nothing and says which limit and what it would
+// take: the program must not go on, or it may die of SIGSEGV.
+StartLimit reserve_stack();
 
 // The lowest address the calling thread's stack reaches without growing
 // into memory not yet its own: the end of its reserved stack, or, on

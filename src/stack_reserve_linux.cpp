@@ -1,6 +1,7 @@
 #include "stack_reserve.hpp"
 
 #include <alloca.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,29 @@ namespace {
 constexpr std::size_t wanted = std::size_t{1} << 20;
 // The frames of the calls below, and what the kernel keeps free.
 constexpr std::size_t slack = std::size_t{32} << 10;
+
+// The kernel sets the stack's top a random amount, less than this, below
+// the top of its mapping, and the program maps some more as it starts: a
+// figure found on one run must hold for the next.
+constexpr std::size_t placement_spread = std::size_t{16} << 10;
+// What the program maps after this, before its first prompt (its buffers,
+// the line editor's tables); a later allocation that fails is reported.
+constexpr std::size_t mapped_after_start = std::size_t{1} << 20;
+
+std::size_t kib_rounded_up(std::size_t bytes) { return (bytes + 1023) / 1024; }
+
+// The address space this process has mapped, in bytes: the first figure
+// of /proc/self/statm, in pages. 0 if unknown.
+std::size_t address_space_mapped()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "re");
+    if (statm == nullptr)
+        return 0;
+    unsigned long pages = 0;
+    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
+    (void)std::fclose(statm);
+    return read ? pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
 
 struct Mapping {
     std::uintptr_t low = 0;
@@ -53,22 +77,31 @@ Mapping main_stack(std::uintptr_t frame)
 
 } // namespace
 
-std::size_t reserve_stack()
+StartLimit reserve_stack()
 {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        touch(wanted);
-        return 0;
-    }
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    const std::uintptr_t top = main_stack(here).high;
-    const std::size_t used = top != 0 ? top - here : 0;
-    const std::size_t needed = used + slack + least_stack_kib * 1024;
-    if (limit.rlim_cur < needed)
-        return (needed + 1023) / 1024;
-    const std::size_t allowed = limit.rlim_cur - used - slack;
-    touch(allowed < wanted ? allowed : wanted);
-    return 0;
+    const std::size_t least = slack + least_stack_kib * 1024;
+    std::size_t grown = wanted;
+    rlimit stack{};
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
+        const std::uintptr_t top = main_stack(here).high;
+        const std::size_t used = top != 0 ? top - here : 0;
+        if (stack.rlim_cur < used + least)
+            return {StartLimit::Kind::stack, kib_rounded_up(used + least + placement_spread)};
+        grown = std::min<std::size_t>(grown, stack.rlim_cur - used - slack);
+    }
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        // The stack's growth is mapped like any other memory, and fails
+        // just as silently.
+        const std::size_t mapped = address_space_mapped();
+        if (space.rlim_cur < mapped + least + mapped_after_start)
+            return {StartLimit::Kind::address_space,
+                    kib_rounded_up(mapped + least + mapped_after_start + placement_spread)};
+        grown = std::min<std::size_t>(grown, space.rlim_cur - mapped - mapped_after_start);
+    }
+    touch(grown);
+    return {};
 }
 
 std::uintptr_t stack_low_end()

@@ -5,7 +5,7 @@
 // Windows reserves each thread's whole stack when it starts (its size is
 // the executable's, set at link time) and commits pages as they are used:
 // there is nothing to grow, and no limit to check.
-std::size_t reserve_stack() { return 0; }
+StartLimit reserve_stack() { return {}; }
 
 std::uintptr_t stack_low_end()
 {

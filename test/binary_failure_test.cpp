@@ -314,4 +314,57 @@ TEST(BinaryStack, ASmallStackLimitGivesExactTurnsOrOneLine)
     }
 }
 
+// The program under `limit` (a ulimit option, "-s" say) of `kib`.
+ChildProcess under_ulimit(const std::string& option, std::size_t kib)
+{
+    std::vector<std::string> command = {"/bin/sh", "-c", "ulimit " + option + " " + std::to_string(kib) + " && exec \"$@\"",
+                                        "sh"};
+    const std::vector<std::string> program = factorial_command();
+    command.insert(command.end(), program.begin(), program.end());
+    return ChildProcess(command);
+}
+
+// The figure in a start-up refusal's line for `option`; 0 if the line is not one.
+std::size_t needed_kib(const std::string& error_output, const std::string& option)
+{
+    const std::regex line("factorial: (pila|memoria) insuficiente: hacen falta al menos ([0-9]+) KiB \\(ulimit " +
+                          option + "\\)\n");
+    std::smatch match;
+    return std::regex_match(error_output, match, line) ? std::stoul(match[2]) : 0;
+}
+
+// A stack or address-space limit too small to start in is refused with a
+// figure, and that figure is one that starts: every time, whatever the
+// kernel's placement of the stack in each run. Under an address space so
+// small that the program barely loads, never a signal.
+TEST(BinaryStack, TheLimitARefusalNamesIsOneThatStarts)
+{
+    const std::string exact = title + prompt + expected::result("5", "120") + question + farewell;
+    const struct {
+        const char* option;
+        std::size_t refused_kib;
+    } cases[] = {{"-s", 256}, {"-v", 8192}};
+    for (const auto& c : cases) {
+        const std::string name = std::string("ulimit ") + c.option;
+        if (address_sanitizer_on && c.option == std::string("-v")) {
+            std::cout << "skipped " << name << ": AddressSanitizer reserves more address space than that\n";
+            continue;
+        }
+        ChildProcess refused = under_ulimit(c.option, c.refused_kib);
+        ASSERT_TRUE(refused.communicate("5\nn\n", 30s)) << name;
+        EXPECT_EQ(refused.wait(), 1) << name;
+        EXPECT_EQ(refused.signal(), 0) << name;
+        EXPECT_EQ(refused.output(), "") << name;
+        const std::size_t needed = needed_kib(refused.error_output(), c.option);
+        ASSERT_GT(needed, c.refused_kib) << name << ": " << refused.error_output();
+        for (int run = 0; run < 8; ++run) {
+            ChildProcess started = under_ulimit(c.option, needed);
+            ASSERT_TRUE(started.communicate("5\nn\n", 30s)) << name << " " << needed;
+            EXPECT_EQ(started.signal(), 0) << name << " " << needed;
+            EXPECT_EQ(started.wait(), 0) << name << " " << needed << ": " << started.error_output();
+            EXPECT_TRUE(matches_transcript(started.output(), exact)) << name << " " << needed;
+        }
+    }
+}
+
 } // namespace
