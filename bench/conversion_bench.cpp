@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
     const auto threads = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
     const auto rounds = static_cast<int>(std::strtol(argv[3], nullptr, 10));
     install_multiply_memory_functions();
-    start_multiply_threads(most_threads);
+    start_multiply_threads(most_threads - 1);
     for (int round = 0; round < rounds; ++round) {
         std::optional<std::string> ours;
         std::string flints;

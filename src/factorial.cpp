@@ -14,6 +14,7 @@
 #include "factorial_residue.hpp"
 #include "fast_multiply.hpp"
 #include "heap_tuning.hpp"
+#include "live_threads.hpp"
 #include "memory_left.hpp"
 #include "test_seam.hpp"
 #include "thread_pool.hpp"
@@ -35,16 +36,18 @@ constexpr std::size_t transform_pool_from_digits = 200000;
 static_assert(transform_pool_from_digits < 2 * digits_per_thread,
               "below it a turn takes one thread, and GMP alone either way");
 
-// The peak memory of a turn, per digit of its result, as measured with
-// some room to spare (doc/performance.md): GMP alone holds the number, its
-// digits and its conversion's scratch; the pool's tree holds more of its
-// products' scratch at once, and each thread adds some. The transform's
-// products hold more scratch, and each thread keeps its own.
+// The peak memory of a turn, per digit of its result, as the kernel counts
+// it against a cgroup's limit (doc/performance.md has the measurements):
+// GMP alone holds the number, its digits and its conversion's scratch; the
+// pool's tree holds more of its products' scratch at once, and each thread
+// adds some. The transform's products hold more scratch, and each thread
+// keeps its own buffers, so that its figure is one measured for each count
+// of threads: the most of several runs and sizes, a fifth more for the
+// runs not seen, and more than for fewer threads.
 constexpr double gmp_bytes_per_digit = 3.9;
 constexpr double pool_bytes_per_digit = 4.8;
 constexpr double extra_thread_bytes_per_digit = 0.6;
-constexpr double transform_bytes_per_digit = 7.0;
-constexpr double transform_bytes_per_doubling = 4.0; // per digit, for each doubling of the threads
+constexpr std::array<double, most_threads> transform_bytes_per_digit = {7.0, 12.5, 17.0, 19.5, 20.0, 21.0, 22.0, 23.5};
 constexpr std::uint64_t peak_overhead = std::uint64_t{4} << 20;
 // A turn that needs less than this beyond the overhead does not read the
 // limit: a group with so little left would have ended the program already.
@@ -129,8 +132,6 @@ std::optional<std::string> pool_tree_digits(unsigned long n, std::size_t width, 
 {
     const unsigned long zeros = factorial_trailing_zeros(n);
     BigInteger product;
-    if (threads >= 2)
-        start_multiply_threads(most_threads);
     ThreadPool pool(threads, control);
     pool.use_multiplier(multiplier);
     const DecimalScale scale(decimal_plan(width - zeros, guard_limbs), pool, [&] {
@@ -184,6 +185,39 @@ std::string factorial_decimal_on(unsigned long n, unsigned threads, TurnControl&
     return pool_factorial_decimal(n, width, threads, guard_limbs, control, multiplier);
 }
 
+// The threads a turn on `threads` threads starts, whose stacks take
+// address space: the pool's workers, and the transform's the first time.
+unsigned threads_started(unsigned threads, Multiplier multiplier)
+{
+    if (threads < 2)
+        return 0;
+    return threads - 1 + (multiplier == Multiplier::transform ? most_threads - 1 : 0);
+}
+
+// Whether the turn of n! on `threads` threads fits in `room`.
+bool fits(unsigned long n, unsigned threads, const MemoryRoom& room, Multiplier multiplier)
+{
+    const std::uint64_t peak = estimated_peak_bytes(n, threads, multiplier);
+    const std::uint64_t mapped = peak + threads_started(threads, multiplier) * room.stack_bytes;
+    return (!room.resident || peak <= *room.resident) && (!room.address_space || mapped <= *room.address_space);
+}
+
+// The most of `threads` that the system runs at once now, the transform's
+// own threads among them the first time, which then start: where the
+// system runs fewer, half of them for the transform, the rest for the pool.
+unsigned threads_that_run(unsigned threads, Multiplier multiplier)
+{
+    if (threads < 2)
+        return threads;
+    const unsigned transform_workers =
+        multiplier == Multiplier::transform && !multiply_threads_started() ? most_threads - 1 : 0;
+    const unsigned wanted = threads - 1 + transform_workers;
+    const unsigned live = threads_that_start(wanted);
+    const unsigned taken = live >= wanted ? transform_workers : std::min(transform_workers, live / 2);
+    start_multiply_threads(taken);
+    return std::min(threads, live - taken + 1);
+}
+
 } // namespace
 
 std::string_view small_factorial_decimal(unsigned long n)
@@ -198,9 +232,12 @@ std::string factorial_decimal(unsigned long n, TurnControl& control)
     // threads would pay, or the memory could matter.
     unsigned threads = threads_taken(n, most_threads) >= 2 ? available_cpus() : 1;
     const Multiplier multiplier = multiplier_for(n);
-    if (estimated_peak_bytes(n, 1, multiplier) >= peak_overhead + smallest_need_checked)
-        if (const auto left = memory_left())
-            threads = threads_within(n, threads, *left, multiplier);
+    if (estimated_peak_bytes(n, 1, multiplier) >= peak_overhead + smallest_need_checked) {
+        const MemoryRoom room{memory_left(), address_space_left(), thread_stack_bytes()};
+        if (room.resident || room.address_space)
+            threads = threads_within(n, threads, room, multiplier);
+    }
+    threads = threads_that_run(threads_taken(n, threads), multiplier);
     return factorial_decimal_on(n, threads, control, 1, multiplier);
 }
 
@@ -212,18 +249,18 @@ std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads, Multiplier
     threads = threads_for_width(width, threads);
     double per_digit = gmp_bytes_per_digit;
     if (through_pool(width, threads, multiplier) && multiplier == Multiplier::transform)
-        per_digit = transform_bytes_per_digit + transform_bytes_per_doubling * std::log2(threads);
+        per_digit = transform_bytes_per_digit.at(threads - 1);
     else if (through_pool(width, threads, multiplier))
         per_digit = pool_bytes_per_digit + extra_thread_bytes_per_digit * (threads - 1);
-    return static_cast<std::uint64_t>(per_digit * static_cast<double>(digits_bound(n))) + peak_overhead;
+    return static_cast<std::uint64_t>(per_digit * static_cast<double>(width)) + peak_overhead;
 }
 
-unsigned threads_within(unsigned long n, unsigned threads, std::uint64_t bytes, Multiplier multiplier)
+unsigned threads_within(unsigned long n, unsigned threads, const MemoryRoom& room, Multiplier multiplier)
 {
     for (threads = threads_taken(n, threads); threads >= 1; --threads)
-        if (estimated_peak_bytes(n, threads, multiplier) <= bytes)
+        if (fits(n, threads, room, multiplier))
             return threads;
-    if (estimated_peak_bytes(n, 0, multiplier) <= bytes)
+    if (fits(n, 0, room, multiplier))
         return 0;
     throw std::bad_alloc();
 }

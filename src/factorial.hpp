@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,9 +32,19 @@ unsigned threads_taken(unsigned long n, unsigned threads);
 // bytes: an estimate a little above what it was measured to take.
 std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads, Multiplier multiplier);
 
-// The most of `threads` whose estimated peak for n! fits in `bytes`, 0
-// where only GMP alone does; throws std::bad_alloc where not even that.
-unsigned threads_within(unsigned long n, unsigned threads, std::uint64_t bytes, Multiplier multiplier);
+// What a turn may take before a limit stops it: memory the kernel counts
+// (a cgroup's), address space (ulimit -v), none where not limited; and the
+// address space each thread it starts takes for its stack.
+struct MemoryRoom {
+    std::optional<std::uint64_t> resident;
+    std::optional<std::uint64_t> address_space;
+    std::uint64_t stack_bytes = 0;
+};
+
+// The most of `threads` whose estimated peak for n!, and the stacks of the
+// threads they start, fit in `room`, 0 where only GMP alone does; throws
+// std::bad_alloc where not even that.
+unsigned threads_within(unsigned long n, unsigned threads, const MemoryRoom& room, Multiplier multiplier);
 
 // The same for n up to largest_tabled_factorial, from a table.
 std::string_view small_factorial_decimal(unsigned long n);

@@ -41,8 +41,15 @@ void release_multiply_tables();
 // before any product.
 void install_multiply_memory_functions();
 
-// Starts the transform's threads, `most_threads` - 1 of them, where this CPU
-// has it, once: later calls change nothing. Call from one thread at a time
-// (a turn's), before the products that would take them. A thread that
-// cannot be started ends the program as memory that runs out does.
-void start_multiply_threads(unsigned most_threads);
+// Starts `workers` threads for the transform, beside the caller, where this
+// CPU has it, once: later calls change nothing, but for a first call with
+// 0 workers, which starts none and leaves the start to a later call. Call
+// from one thread at a time (a turn's), before the products that would take
+// them, with no more workers than the system will run at once
+// (threads_that_start): a thread that cannot be started ends the program
+// as memory that runs out does.
+void start_multiply_threads(unsigned workers);
+
+// Whether the transform's threads have been started, or need none (a CPU or
+// build without the transform).
+bool multiply_threads_started();

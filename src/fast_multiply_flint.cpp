@@ -9,9 +9,6 @@
 #include <iterator>
 #include <new>
 #include <pthread.h>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include <flint/flint.h>
 #include <flint/mpn_extras.h>
@@ -109,26 +106,6 @@ void* allocate_zeroed(std::size_t count, std::size_t size)
 
 void* reallocate(void* block, std::size_t size) { return checked(std::realloc(block, size == 0 ? 1 : size)); }
 
-// Whether `count` threads can be started now. FLINT's products go on
-// without its threads, but FLINT would hang on a thread that did not start.
-bool threads_start(unsigned count)
-{
-    std::vector<std::thread> trial;
-    bool started = true;
-    try {
-        trial.reserve(count);
-        for (unsigned i = 0; i < count; ++i)
-            trial.emplace_back([] {});
-    } catch (const std::system_error&) {
-        started = false;
-    } catch (const std::bad_alloc&) {
-        started = false;
-    }
-    for (std::thread& thread : trial)
-        thread.join();
-    return started;
-}
-
 } // namespace
 
 Multiplier fastest_multiplier()
@@ -162,19 +139,23 @@ void install_multiply_memory_functions()
     __flint_set_memory_functions(allocate, allocate_zeroed, reallocate, std::free);
 }
 
-void start_multiply_threads(unsigned most_threads)
+void start_multiply_threads(unsigned workers)
 {
-    if (global_thread_pool_initialized != 0 || fastest_multiplier() != Multiplier::transform ||
-        !threads_start(most_threads - 1))
+    if (multiply_threads_started() || workers == 0)
         return;
-    flint_set_num_threads(static_cast<int>(std::max(most_threads, 1U)));
+    flint_set_num_threads(static_cast<int>(workers) + 1);
     _flint_set_num_workers(0); // this thread's products take FLINT's threads only when asked
+}
+
+bool multiply_threads_started()
+{
+    return global_thread_pool_initialized != 0 || fastest_multiplier() != Multiplier::transform;
 }
 
 // FLINT waits for each thread it starts, without looking at whether it
 // started: one that did not would hang the program. The link sends FLINT's
 // calls here (--wrap=pthread_create), and a failure ends the program; the
-// trial above makes that rare.
+// trial of the turn's plan (threads_that_start) makes that rare.
 extern "C" int __real_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, // NOLINT: the linker's name
                                      void* (*start)(void*), void* argument);
 extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, // NOLINT: the linker's name

@@ -14,4 +14,6 @@ void release_multiply_tables() {}
 
 void install_multiply_memory_functions() {}
 
-void start_multiply_threads(unsigned /*most_threads*/) {}
+void start_multiply_threads(unsigned /*workers*/) {}
+
+bool multiply_threads_started() { return true; }

@@ -11,6 +11,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "memory_left.hpp"
+
 namespace {
 
 // GMP's temporaries of one call tree stay well below this.
@@ -27,19 +29,6 @@ constexpr std::size_t placement_spread = std::size_t{16} << 10;
 constexpr std::size_t mapped_after_start = std::size_t{1} << 20;
 
 std::size_t kib_rounded_up(std::size_t bytes) { return (bytes + 1023) / 1024; }
-
-// The address space this process has mapped, in bytes: the first figure
-// of /proc/self/statm, in pages. 0 if unknown.
-std::size_t address_space_mapped()
-{
-    std::FILE* statm = std::fopen("/proc/self/statm", "re");
-    if (statm == nullptr)
-        return 0;
-    unsigned long pages = 0;
-    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
-    (void)std::fclose(statm);
-    return read ? pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
-}
 
 struct Mapping {
     std::uintptr_t low = 0;
@@ -94,7 +83,7 @@ StartLimit reserve_stack()
     if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
         // The stack's growth is mapped like any other memory, and fails
         // just as silently.
-        const std::size_t mapped = address_space_mapped();
+        const std::size_t mapped = static_cast<std::size_t>(address_space_mapped());
         if (space.rlim_cur < mapped + least + mapped_after_start)
             return {StartLimit::Kind::address_space,
                     kib_rounded_up(mapped + least + mapped_after_start + placement_spread)};

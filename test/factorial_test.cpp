@@ -188,12 +188,12 @@ void check_memory_cases(const std::vector<MemoryCase>& cases, Multiplier multipl
 {
     for (const auto& c : cases) {
         if (c.threads == refused) {
-            EXPECT_THROW((void)threads_within(c.n, 8, c.bytes, multiplier), std::bad_alloc)
+            EXPECT_THROW((void)threads_within(c.n, 8, MemoryRoom{c.bytes, std::nullopt, 0}, multiplier), std::bad_alloc)
                 << c.n << "!, " << c.bytes << " bytes";
             continue;
         }
         const auto threads = static_cast<unsigned>(c.threads);
-        EXPECT_EQ(threads_within(c.n, 8, c.bytes, multiplier), threads) << c.n << "!, " << c.bytes << " bytes";
+        EXPECT_EQ(threads_within(c.n, 8, MemoryRoom{c.bytes, std::nullopt, 0}, multiplier), threads) << c.n << "!, " << c.bytes << " bytes";
         EXPECT_LE(estimated_peak_bytes(c.n, threads, multiplier), c.bytes) << c.n << "!, " << c.bytes << " bytes";
     }
     for (unsigned threads = 0; threads < 8; ++threads)
@@ -224,12 +224,42 @@ TEST(MemoryLimit, WithTheTransformTakesTheMostThreadsThatFitOrRefuses)
                         {10000000, 200000000, refused},
                         {1000000, 30000000, 0}, // GMP alone takes less than the pool on one thread
                         {1000000, 50000000, 1},
-                        {1000000, 70000000, 2},
-                        {1000000, 80000000, 3},
-                        {1000000, 120000000, 8},
+                        {1000000, 80000000, 2},
+                        {1000000, 100000000, 3},
+                        {1000000, 140000000, 8},
                         {1000000, 1000000, refused},
                         {100, 0, 1}},
                        Multiplier::transform);
+}
+
+// Under an address-space limit each thread a turn starts takes its stack's
+// share too, the transform's own threads among them: fewer threads fit
+// than in as much memory the kernel counts, and the tighter limit wins.
+TEST(MemoryLimit, AnAddressSpaceLimitCountsTheStacksOfTheThreadsStarted)
+{
+    constexpr std::uint64_t stack = (std::uint64_t{8} << 20) + 4096;
+    const struct {
+        unsigned long n;
+        std::optional<std::uint64_t> resident;
+        std::uint64_t address_space;
+        Multiplier multiplier;
+        unsigned threads;
+        unsigned as_resident_alone; // with the address space's bytes as the kernel's limit instead
+    } cases[] = {
+        {10000000, std::nullopt, 800000000, Multiplier::transform, 1, 1}, // one thread starts nothing
+        {1000000, std::nullopt, 200000000, Multiplier::transform, 4, 8},
+        {1000000, std::nullopt, 100000000, Multiplier::gmp, 6, 8},
+        {1000000, 1000000000000ULL, 100000000, Multiplier::gmp, 6, 8},
+        {1000000, 60000000, 1000000000000ULL, Multiplier::gmp, 8, 8},
+    };
+    for (const auto& c : cases) {
+        const MemoryRoom room{c.resident, c.address_space, stack};
+        EXPECT_EQ(threads_within(c.n, 8, room, c.multiplier), c.threads)
+            << c.n << "!, " << c.address_space << " bytes of address space";
+        EXPECT_EQ(threads_within(c.n, 8, MemoryRoom{c.address_space, std::nullopt, stack}, c.multiplier),
+                  c.as_resident_alone)
+            << c.n << "!: as much memory counted by the kernel alone";
+    }
 }
 
 } // namespace

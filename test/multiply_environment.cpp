@@ -14,7 +14,7 @@ public:
     void SetUp() override
     {
         install_multiply_memory_functions();
-        start_multiply_threads(most_threads);
+        start_multiply_threads(most_threads - 1);
     }
 };
 
