@@ -35,6 +35,10 @@ void BackgroundTurn::run(State& state, unsigned long n)
     } catch (...) {
         failure = std::current_exception();
     }
+    // A turn given up on keeps nothing: its digits would stay in memory
+    // until the next turn.
+    if (state.control.stop_requested())
+        std::string().swap(digits);
     const std::lock_guard<std::mutex> lock(state.mutex);
     state.digits = std::move(digits);
     state.failure = failure;

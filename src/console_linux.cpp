@@ -42,8 +42,9 @@ void with_standard_streams(void (*work)(Source&, Sink&, TurnWatch&))
     StandardOutput output;
     // Without a UTF-8 locale (use_utf8_console found none), no line editor.
     if (isatty(STDIN_FILENO) == 1 && output_is_terminal() && MB_CUR_MAX > 1) {
-        LineEditor editor(output);
-        TerminalTurnWatch watch(output);
+        InterruptGrace grace;
+        LineEditor editor(output, grace);
+        TerminalTurnWatch watch(output, grace);
         work(editor, editor, watch);
         return;
     }

@@ -40,7 +40,8 @@ void with_standard_streams(void (*work)(Source&, Sink&, TurnWatch&))
     StandardOutput output;
     StandardInput input;
     if (output_is_console()) {
-        TerminalTurnWatch watch(output);
+        InterruptGrace grace;
+        TerminalTurnWatch watch(output, grace);
         work(input, output, watch);
         return;
     }

@@ -9,8 +9,11 @@ constexpr const wchar_t* history_older_function = L"factorial-history-older";
 constexpr const wchar_t* history_newer_function = L"factorial-history-newer";
 constexpr const wchar_t* search_older_function = L"factorial-search-older";
 constexpr const wchar_t* search_newer_function = L"factorial-search-newer";
+// Bound to Ctrl-C, which the line editor hands libedit as that key when
+// SIGINT comes (the terminal sends the signal, not the byte).
+constexpr const wchar_t* interrupt_function = L"factorial-interrupt";
 
-// Binds, in `editor`'s current key map, Ctrl-D as in the terminal's own
+// Binds, in `editor`'s current key map, Ctrl-C to interrupt_function, Ctrl-D as in the terminal's own
 // line mode (the end of the input on an empty line, otherwise Delete), and
 // the keys that terminals send as escape sequences, whatever TERM says: Home and End in all their
 // forms, Delete, the arrows, Ctrl-, Alt- and Shift-arrows, Alt-b and Alt-f.

@@ -190,6 +190,7 @@ void bind_keys(EditLine* editor)
     // Wide names and descriptions: libedit keeps them as given, where it
     // would keep (and never free) a wide copy of narrow ones.
     el_wset(editor, EL_ADDFN, L"factorial-end-or-delete", L"end the input, or delete a character", &end_or_delete);
+    el_wset(editor, EL_BIND, L"^C", interrupt_function, nullptr);
     el_wset(editor, EL_BIND, L"^D", L"factorial-end-or-delete", nullptr);
     el_wset(editor, EL_BIND, L"^P", up, nullptr);
     el_wset(editor, EL_BIND, L"^N", down, nullptr);

@@ -11,6 +11,7 @@
 
 #include <histedit.h>
 
+#include "interrupt_grace.hpp"
 #include "stream.hpp"
 
 // The user's lines at a terminal, read through libedit: the line can be
@@ -20,9 +21,15 @@
 // line of its output (the prompt) is held back and handed to libedit, which
 // shows it and redraws it as the line is edited. No history is written
 // anywhere. Throws ReadError when the terminal cannot be read.
+//
+// Ctrl-C at a prompt (SIGINT, taken from a signalfd while this lives, with
+// SIGINT blocked) drops the line typed, if any, and shows the prompt afresh;
+// on an empty line it ends the program by SIGINT, on a new line and with
+// the terminal put back; within `grace` of a Ctrl-C that stopped a turn it
+// does nothing. Where SIGINT was ignored when this was made, it stays so.
 class LineEditor final : public Source, public Sink {
 public:
-    explicit LineEditor(Sink& terminal);
+    LineEditor(Sink& terminal, const InterruptGrace& grace);
     ~LineEditor() override;
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
@@ -48,6 +55,11 @@ private:
     static unsigned char history_newer(EditLine* editor, wint_t key);
     static unsigned char search_older(EditLine* editor, wint_t key);
     static unsigned char search_newer(EditLine* editor, wint_t key);
+    static unsigned char interrupt(EditLine* editor, wint_t key);
+    unsigned char drop_line_or_end();
+    [[noreturn]] void end_by_interrupt();
+    void catch_interrupts();
+    bool wait_for_key_or_interrupt();
     History* history_of(Question question);
     void remember();
     int next_character(wchar_t& character);
@@ -58,6 +70,10 @@ private:
     static char* prompt_of(EditLine* editor);
 
     Sink& terminal_;
+    const InterruptGrace& grace_;
+    // SIGINT as a file, and the signal mask from before it was blocked; -1 where not caught.
+    int interrupts_ = -1;
+    sigset_t mask_before_{};
     // One history per question, made when it is first asked; the editor
     // that uses them goes first.
     std::map<Question, std::unique_ptr<History, HistoryEnd>> histories_;
@@ -67,6 +83,7 @@ private:
     History* history_ = nullptr;
     int history_step_ = 0;
     std::string typed_before_history_;
+    std::string shown_from_history_; // the line as the last step put it, to tell an edit since
     std::string prompt_;
     // The line being served: libedit's part, then what came past its end.
     std::string_view edited_;

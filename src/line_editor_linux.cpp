@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <new>
 #include <utility>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include "editor_keys.hpp"
 #include "standard_streams.hpp"
@@ -34,6 +41,10 @@ constexpr std::ptrdiff_t max_edited = 4096;
 constexpr int read_failed = -1;
 constexpr int input_ended = -2;
 
+// What next_byte gives for a SIGINT: the key that the terminal turned into
+// it, bound to LineEditor::interrupt.
+constexpr int ctrl_c = 0x03;
+
 // What libedit's reading function returns.
 constexpr int got_character = 1;
 constexpr int got_end = 0;
@@ -53,7 +64,7 @@ void interrupt_read(int /*signal*/) {}
 
 } // namespace
 
-LineEditor::LineEditor(Sink& terminal) : terminal_(terminal)
+LineEditor::LineEditor(Sink& terminal, const InterruptGrace& grace) : terminal_(terminal), grace_(grace)
 {
     editor_.reset(el_init("factorial", stdin, stdout, stderr));
     if (editor_ == nullptr)
@@ -67,6 +78,7 @@ LineEditor::LineEditor(Sink& terminal) : terminal_(terminal)
     el_wset(editor, EL_ADDFN, history_newer_function, L"the line after in this question's history", &history_newer);
     el_wset(editor, EL_ADDFN, search_older_function, L"the line before that begins as this one", &search_older);
     el_wset(editor, EL_ADDFN, search_newer_function, L"the line after that begins as this one", &search_newer);
+    el_wset(editor, EL_ADDFN, interrupt_function, L"drop the line, or end on an empty one", &interrupt);
     bind_keys(editor);
     // libedit's handlers put the terminal back before Ctrl-C, SIGTERM or
     // SIGHUP end the program, and redraw the line after Ctrl-Z and fg.
@@ -78,12 +90,21 @@ LineEditor::LineEditor(Sink& terminal) : terminal_(terminal)
     sigemptyset(&interrupt.sa_mask);
     (void)sigaction(SIGWINCH, &interrupt, &previous_on_resize_);
     (void)sigaction(SIGCONT, &interrupt, &previous_on_continue_);
+    catch_interrupts();
 }
 
 LineEditor::~LineEditor()
 {
     (void)sigaction(SIGWINCH, &previous_on_resize_, nullptr);
     (void)sigaction(SIGCONT, &previous_on_continue_, nullptr);
+    if (interrupts_ >= 0) {
+        // A Ctrl-C not yet taken would end the program once unblocked: dropped.
+        signalfd_siginfo info{};
+        while (::read(interrupts_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        ::close(interrupts_);
+        (void)pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
+    }
     try {
         terminal_.write(prompt_.data(), prompt_.size());
     } catch (const WriteError&) {
@@ -154,7 +175,14 @@ bool LineEditor::next_line(Question question)
 unsigned char LineEditor::step_history(bool older, bool by_prefix)
 {
     const LineInfo* line = el_line(editor_.get());
-    const std::string typed = history_step_ == 0 ? std::string(line->buffer, line->lastchar) : typed_before_history_;
+    const std::string current(line->buffer, line->lastchar);
+    // A search follows the line as it stands: once it is edited, from the
+    // newest line again.
+    if (by_prefix && history_step_ != 0 && current != shown_from_history_) {
+        history_step_ = 0;
+        typed_before_history_.clear();
+    }
+    const std::string typed = history_step_ == 0 ? current : typed_before_history_;
     const std::string_view prefix = by_prefix ? std::string_view(typed) : std::string_view();
     HistEvent event;
     int step = 0;
@@ -182,7 +210,8 @@ unsigned char LineEditor::step_history(bool older, bool by_prefix)
     ::history(history_, &event, H_FIRST);
     for (int i = 1; i < found; ++i)
         ::history(history_, &event, H_NEXT);
-    replace_line(event.str);
+    shown_from_history_ = event.str;
+    replace_line(shown_from_history_);
     return CC_REFRESH;
 }
 
@@ -213,6 +242,79 @@ unsigned char LineEditor::search_older(EditLine* editor, wint_t /*key*/)
 unsigned char LineEditor::search_newer(EditLine* editor, wint_t /*key*/)
 {
     return editor_of(editor).step_history(false, true);
+}
+
+unsigned char LineEditor::interrupt(EditLine* editor, wint_t /*key*/) { return editor_of(editor).drop_line_or_end(); }
+
+unsigned char LineEditor::drop_line_or_end()
+{
+    if (grace_.within_grace())
+        return CC_NORM; // the second press of the Ctrl-C that stopped the turn
+    const LineInfo* line = el_line(editor_.get());
+    if (line->buffer == line->lastchar)
+        end_by_interrupt();
+    history_step_ = 0;
+    typed_before_history_.clear();
+    replace_line("");
+    return CC_REFRESH;
+}
+
+void LineEditor::end_by_interrupt()
+{
+    el_set(editor_.get(), EL_PREP_TERM, 0); // the terminal's own mode, as it was found
+    try {
+        terminal_.write("\n", 1); // the shell's prompt on a line of its own
+    } catch (const WriteError&) {
+        // Nobody to see the line end: the program ends all the same.
+    }
+    // As the system ends a program at Ctrl-C: the shell sees status 130.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    (void)sigaction(SIGINT, &fallback, nullptr);
+    (void)raise(SIGINT);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    (void)pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+    std::_Exit(128 + SIGINT); // not reached: the signal ends the program as soon as it is unblocked
+}
+
+void LineEditor::catch_interrupts()
+{
+    struct sigaction current {};
+    if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        return;
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    if (pthread_sigmask(SIG_BLOCK, &interrupt, &mask_before_) != 0)
+        return;
+    interrupts_ = signalfd(-1, &interrupt, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (interrupts_ < 0)
+        (void)pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr); // Ctrl-C ends the program, as libedit has it
+}
+
+// Waits until the terminal has a byte for the next read, or SIGINT has
+// come: true for SIGINT, taken. A resize or fg meanwhile redraws the line.
+bool LineEditor::wait_for_key_or_interrupt()
+{
+    if (interrupts_ < 0)
+        return false;
+    for (;;) {
+        pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {interrupts_, POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0) {
+            if (errno != EINTR)
+                return false; // the read reports what is wrong
+            redraw_after_signal();
+            continue;
+        }
+        if (watched[0].revents != 0)
+            return false;
+        signalfd_siginfo info{};
+        if (::read(interrupts_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+            return true;
+    }
 }
 
 History* LineEditor::history_of(Question question)
@@ -290,6 +392,8 @@ int LineEditor::next_byte()
             return read_failed;
         if (terminal_ended_)
             return input_ended;
+        if (wait_for_key_or_interrupt())
+            return ctrl_c;
         const long got = read_input_waiting(pending_.data(), pending_.size(), [this] { redraw_after_signal(); });
         if (got > 0) {
             pending_size_ = static_cast<std::size_t>(got);

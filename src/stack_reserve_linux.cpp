@@ -1,7 +1,7 @@
 #include "stack_reserve.hpp"
 
-#include <alloca.h>
 #include <algorithm>
+#include <alloca.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -5,15 +5,14 @@
 #include <string>
 #include <system_error>
 
+#include "status_text.hpp"
+
 namespace {
 
 // A turn shorter than this shows nothing; a longer one is redrawn at most
 // this often, which is enough to see it move.
 constexpr std::chrono::milliseconds first_status{1000};
 constexpr std::chrono::milliseconds status_interval{250};
-
-// The terminal's echo of Ctrl-C ("^C") beside the status, blanked with it.
-constexpr std::size_t echo_columns = 2;
 
 } // namespace
 
@@ -28,9 +27,11 @@ bool TerminalTurnWatch::begin(TurnControl& control, std::int64_t number)
     number_ = std::to_string(number);
     quiet_ = false;
     shown_columns_ = 0;
+    unechoed_ = std::make_unique<KeysUnechoed>();
     try {
         watcher_ = std::thread([this, &control] { watch(control); });
     } catch (const std::system_error&) {
+        unechoed_.reset();
         interrupts_.reset();
         return false;
     }
@@ -48,6 +49,7 @@ void TerminalTurnWatch::watch(TurnControl& control)
         case InterruptWait::Event::woken:
             return;
         case InterruptWait::Event::interrupt:
+            grace_.turn_stopped();
             control.request_stop();
             break;
         case InterruptWait::Event::timeout:
@@ -67,24 +69,19 @@ void TerminalTurnWatch::show(unsigned percent)
     const std::lock_guard<std::mutex> lock(mutex_);
     if (quiet_)
         return;
-    // "…" is three bytes and one column.
-    const std::string status = "\rCalculando " + number_ + "!\xE2\x80\xA6 " + std::to_string(percent) + " %";
+    const std::size_t width = output_columns();
+    const std::string status = status_text(number_, percent, width);
     try {
-        terminal_.write(status.data(), status.size());
-        shown_columns_ = std::max(shown_columns_, status.size() - 3);
+        // A resize may have rewrapped the status drawn before, and a shorter
+        // form would leave the end of the longer one.
+        if (shown_columns_ > 0 && (width != shown_width_ || columns_of(status) < shown_columns_))
+            clear_from_line_start(terminal_);
+        const std::string drawn = "\r" + status + "\r";
+        terminal_.write(drawn.data(), drawn.size());
+        shown_columns_ = columns_of(status);
+        shown_width_ = width;
     } catch (const WriteError&) {
         quiet_ = true; // the dialogue's next write fails the same way, and says so
-    }
-}
-
-void TerminalTurnWatch::blank(std::size_t columns)
-{
-    // Spaces, then back: every terminal and console takes it.
-    const std::string blanks = "\r" + std::string(columns, ' ') + "\r";
-    try {
-        terminal_.write(blanks.data(), blanks.size());
-    } catch (const WriteError&) {
-        // As above: the dialogue's own write reports it.
     }
 }
 
@@ -94,8 +91,12 @@ void TerminalTurnWatch::clear_status(bool stopped)
     if (quiet_)
         return;
     quiet_ = true;
-    if (shown_columns_ > 0 || stopped)
-        blank(shown_columns_ + echo_columns);
+    try {
+        if (shown_columns_ > 0 || stopped)
+            clear_from_line_start(terminal_);
+    } catch (const WriteError&) {
+        // As above: the dialogue's own write reports it.
+    }
     shown_columns_ = 0;
 }
 
@@ -105,5 +106,6 @@ void TerminalTurnWatch::end() noexcept
         interrupts_->wake();
         watcher_.join();
     }
+    unechoed_.reset();
     interrupts_.reset();
 }

@@ -317,8 +317,8 @@ TEST(BinaryStack, ASmallStackLimitGivesExactTurnsOrOneLine)
 // The program under `limit` (a ulimit option, "-s" say) of `kib`.
 ChildProcess under_ulimit(const std::string& option, std::size_t kib)
 {
-    std::vector<std::string> command = {"/bin/sh", "-c", "ulimit " + option + " " + std::to_string(kib) + " && exec \"$@\"",
-                                        "sh"};
+    std::vector<std::string> command = {"/bin/sh", "-c",
+                                        "ulimit " + option + " " + std::to_string(kib) + " && exec \"$@\"", "sh"};
     const std::vector<std::string> program = factorial_command();
     command.insert(command.end(), program.begin(), program.end());
     return ChildProcess(command);

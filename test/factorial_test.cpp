@@ -193,7 +193,8 @@ void check_memory_cases(const std::vector<MemoryCase>& cases, Multiplier multipl
             continue;
         }
         const auto threads = static_cast<unsigned>(c.threads);
-        EXPECT_EQ(threads_within(c.n, 8, MemoryRoom{c.bytes, std::nullopt, 0}, multiplier), threads) << c.n << "!, " << c.bytes << " bytes";
+        EXPECT_EQ(threads_within(c.n, 8, MemoryRoom{c.bytes, std::nullopt, 0}, multiplier), threads)
+            << c.n << "!, " << c.bytes << " bytes";
         EXPECT_LE(estimated_peak_bytes(c.n, threads, multiplier), c.bytes) << c.n << "!, " << c.bytes << " bytes";
     }
     for (unsigned threads = 0; threads < 8; ++threads)

@@ -114,6 +114,21 @@ tm send-keys -t t n Enter
 wait_for "^${message_farewell}\$"
 check_ended "Ctrl-R" 0
 
+# Ctrl-R follows the line as it stands after an edit: with 12 and 15, 1
+# Ctrl-R (15) Backspace 7 Ctrl-R finds nothing that begins with 17, and the
+# line stays 17; with 12, 15, 17, 50 and 70, 1 Ctrl-R Ctrl-R (15) Ctrl-U 5
+# Ctrl-R finds 50.
+run
+tm send-keys -t t 12 Enter s Enter 15 Enter s Enter 1 C-r BSpace 7 C-r Enter
+wait_for '^17! = 355687428096000$'
+[ "$(count '^12! = ')" = 1 ] || fail "after an edit, Ctrl-R searched for the line before it (12, not 17)"
+tm send-keys -t t s Enter 50 Enter s Enter 70 Enter s Enter 1 C-r C-r C-u 5 C-r Enter
+wait_for "$question"
+[ "$(count '^50! = ')" = 2 ] || fail "after Ctrl-U and 5, Ctrl-R did not find 50"
+tm send-keys -t t n Enter
+wait_for "^${message_farewell}\$"
+check_ended "Ctrl-R after an edit" 0
+
 # Bad input: a pasted line of a million digits (in bounded memory, into no
 # history), a byte that is no UTF-8 (libedit drops it, as it drops any) and
 # a control character typed literally with Ctrl-V (it stays, and ends the
@@ -211,15 +226,35 @@ wait_for "^${message_farewell}\$"
 [ "$(count "^$prompt")" = 1 ] || fail "Ctrl-D left something on the prompt's line"
 check_ended "Ctrl-D" 0
 
+# Ctrl-C at a prompt with text on it drops the text and keeps the session,
+# at the number prompt and at the question; on an empty line it ends the
+# program as SIGINT does, the cursor on a new line first: what the shell
+# writes next stands on a line of its own.
+start_session "stty -g >'$work/before'; trap : INT; '$binary'; s=\$?; stty -g >'$work/after'; printf 'tras el programa'; (exit \$s)" 80 30
+wait_for "$prompt"
+tm send-keys -t t 12
+wait_for "^${message_prompt}12\$"
+tm send-keys -t t C-c
+wait_for "^${message_prompt% } *\$"
+tm send-keys -t t 6 Enter
+wait_for '^6! = 720$'
+[ "$(count '^12! = ')" = 0 ] || fail "Ctrl-C did not drop the 12 typed"
+tm send-keys -t t si
+wait_for "^${message_question}si\$"
+tm send-keys -t t C-c
+wait_for "^${message_question% } *\$"
+tm send-keys -t t s Enter
+wait_for "$prompt"
+tm send-keys -t t C-c
+wait_for '^tras el programa$'
+[ "$(count '^6! = 720$')" = 1 ] || fail "the session did not go on after Ctrl-C dropped a line"
+check_ended "Ctrl-C on an empty line" 130
+
 # Signals while the line editor has the terminal in its own mode.
-for signal in INT TERM HUP; do
+for signal in TERM HUP; do
     run
     tm send-keys -t t 12
-    if [ "$signal" = INT ]; then
-        tm send-keys -t t C-c
-    else
-        kill -s "$signal" "$(program_pid)"
-    fi
+    kill -s "$signal" "$(program_pid)"
     check_ended "SIG$signal" $((128 + $(kill -l "$signal")))
 done
 

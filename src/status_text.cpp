@@ -1,0 +1,20 @@
+#include "status_text.hpp"
+
+#include <algorithm>
+
+std::string status_text(std::string_view number, unsigned percent, std::size_t columns)
+{
+    const std::string share = std::to_string(percent) + " %";
+    const std::string counted = std::string(number) + "!\xE2\x80\xA6 " + share;
+    for (const std::string& text : {"Calculando " + counted, counted, share})
+        if (columns == 0 || columns_of(text) < columns)
+            return text;
+    return {};
+}
+
+std::size_t columns_of(std::string_view text)
+{
+    // Every byte but a continuation byte begins a character.
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
