@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "console_interrupts.hpp"
 #include "standard_streams.hpp"
 #include "terminal_turn_watch.hpp"
 
@@ -41,6 +42,7 @@ void with_standard_streams(void (*work)(Source&, Sink&, TurnWatch&))
     StandardInput input;
     if (output_is_console()) {
         InterruptGrace grace;
+        const PromptInterrupts prompts(grace);
         TerminalTurnWatch watch(output, grace);
         work(input, output, watch);
         return;

@@ -8,8 +8,8 @@
 namespace {
 
 // The console calls its handlers with no context of ours, on a thread of
-// its own: the event to set is the one piece of process-wide state the
-// program keeps, set while an InterruptWait lives.
+// its own: the event to set is kept process-wide, set while an
+// InterruptWait lives (the prompts keep theirs in console_interrupts).
 std::atomic<HANDLE>& interrupt_event()
 {
     static std::atomic<HANDLE> event{nullptr};

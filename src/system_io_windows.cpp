@@ -7,6 +7,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "console_interrupts.hpp"
+
 namespace {
 
 // _read and _write take an unsigned int count. Text mode stays on, so "\n"
@@ -18,7 +20,16 @@ unsigned int at_most_one_call(std::size_t size)
 
 } // namespace
 
-long read_input(char* buffer, std::size_t size) { return _read(0, buffer, at_most_one_call(size)); }
+long read_input(char* buffer, std::size_t size)
+{
+    for (;;) {
+        prompt_read_begins();
+        const long got = _read(0, buffer, at_most_one_call(size));
+        // A console read that Ctrl-C cut short gives nothing, like the end.
+        if (got != 0 || !prompt_read_cut_short())
+            return got;
+    }
+}
 
 long write_to(int fd, const char* bytes, std::size_t size)
 {
