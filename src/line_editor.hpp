@@ -55,7 +55,7 @@ private:
     static unsigned char history_newer(EditLine* editor, wint_t key);
     static unsigned char search_older(EditLine* editor, wint_t key);
     static unsigned char search_newer(EditLine* editor, wint_t key);
-    static unsigned char interrupt(EditLine* editor, wint_t key);
+    static unsigned char on_interrupt_key(EditLine* editor, wint_t key);
     unsigned char drop_line_or_end();
     [[noreturn]] void end_by_interrupt();
     void catch_interrupts();

@@ -42,7 +42,7 @@ constexpr int read_failed = -1;
 constexpr int input_ended = -2;
 
 // What next_byte gives for a SIGINT: the key that the terminal turned into
-// it, bound to LineEditor::interrupt.
+// it, bound to LineEditor::on_interrupt_key.
 constexpr int ctrl_c = 0x03;
 
 // What libedit's reading function returns.
@@ -78,7 +78,7 @@ LineEditor::LineEditor(Sink& terminal, const InterruptGrace& grace) : terminal_(
     el_wset(editor, EL_ADDFN, history_newer_function, L"the line after in this question's history", &history_newer);
     el_wset(editor, EL_ADDFN, search_older_function, L"the line before that begins as this one", &search_older);
     el_wset(editor, EL_ADDFN, search_newer_function, L"the line after that begins as this one", &search_newer);
-    el_wset(editor, EL_ADDFN, interrupt_function, L"drop the line, or end on an empty one", &interrupt);
+    el_wset(editor, EL_ADDFN, interrupt_function, L"drop the line, or end on an empty one", &on_interrupt_key);
     bind_keys(editor);
     // libedit's handlers put the terminal back before Ctrl-C, SIGTERM or
     // SIGHUP end the program, and redraw the line after Ctrl-Z and fg.
@@ -244,7 +244,10 @@ unsigned char LineEditor::search_newer(EditLine* editor, wint_t /*key*/)
     return editor_of(editor).step_history(false, true);
 }
 
-unsigned char LineEditor::interrupt(EditLine* editor, wint_t /*key*/) { return editor_of(editor).drop_line_or_end(); }
+unsigned char LineEditor::on_interrupt_key(EditLine* editor, wint_t /*key*/)
+{
+    return editor_of(editor).drop_line_or_end();
+}
 
 unsigned char LineEditor::drop_line_or_end()
 {
@@ -272,12 +275,13 @@ void LineEditor::end_by_interrupt()
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     (void)sigaction(SIGINT, &fallback, nullptr);
-    (void)raise(SIGINT);
     sigset_t interrupt;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
     (void)pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
-    std::_Exit(128 + SIGINT); // not reached: the signal ends the program as soon as it is unblocked
+    (void)raise(SIGINT);
+    // cppcheck-suppress unreachableCode
+    std::_Exit(128 + SIGINT); // not reached: the signal, unblocked, ends the program
 }
 
 void LineEditor::catch_interrupts()

@@ -1,6 +1,7 @@
 #include "memory_left.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -37,18 +38,22 @@ std::uint64_t thread_stack_bytes()
         (void)pthread_attr_destroy(&defaults);
     }
     // Its guard page comes on top; glibc's own default where none was told.
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     return (size != 0 ? size : std::size_t{8} << 20) + page;
 }
 
 std::uint64_t address_space_mapped()
 {
     // The first figure of statm: the pages mapped.
+    char text[128] = {};
     std::FILE* statm = std::fopen("/proc/self/statm", "re");
     if (statm == nullptr)
         return 0;
-    unsigned long pages = 0;
-    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
+    const bool read = std::fgets(text, sizeof text, statm) != nullptr;
     (void)std::fclose(statm);
-    return read ? std::uint64_t{pages} * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
+    char* end = nullptr;
+    const unsigned long long pages = read ? std::strtoull(text, &end, 10) : 0;
+    if (end == text)
+        return 0;
+    return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
 }

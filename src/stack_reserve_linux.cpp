@@ -83,7 +83,7 @@ StartLimit reserve_stack()
     if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
         // The stack's growth is mapped like any other memory, and fails
         // just as silently.
-        const std::size_t mapped = static_cast<std::size_t>(address_space_mapped());
+        const auto mapped = static_cast<std::size_t>(address_space_mapped());
         if (space.rlim_cur < mapped + least + mapped_after_start)
             return {StartLimit::Kind::address_space,
                     kib_rounded_up(mapped + least + mapped_after_start + placement_spread)};

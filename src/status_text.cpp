@@ -1,15 +1,17 @@
 #include "status_text.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 std::string status_text(std::string_view number, unsigned percent, std::size_t columns)
 {
     const std::string share = std::to_string(percent) + " %";
     const std::string counted = std::string(number) + "!\xE2\x80\xA6 " + share;
-    for (const std::string& text : {"Calculando " + counted, counted, share})
-        if (columns == 0 || columns_of(text) < columns)
-            return text;
-    return {};
+    const std::string forms[] = {"Calculando " + counted, counted, share};
+    const auto* const fits = std::find_if(std::begin(forms), std::end(forms), [columns](const std::string& text) {
+        return columns == 0 || columns_of(text) < columns;
+    });
+    return fits != std::end(forms) ? *fits : std::string();
 }
 
 std::size_t columns_of(std::string_view text)

@@ -26,9 +26,9 @@ trap 'rmdir "$group" 2>/dev/null; rm -f "$errors"' EXIT
 [ -z "$v2" ] || { echo +pids >"$parent/cgroup.subtree_control"; } 2>/dev/null || true
 [ -w "$group/pids.max" ] || skip "thread_limit: $group has no pids.max"
 
-input='5\ns\n1000000\ns\n7\nn\n'
+input() { printf '5\ns\n1000000\ns\n7\nn\n'; }
 # The whole dialogue's checksum, from a run with no limit on one CPU.
-expected=$(printf "$input" | taskset -c 0 "$binary" | md5sum | cut -d' ' -f1)
+expected=$(input | taskset -c 0 "$binary" | md5sum | cut -d' ' -f1)
 cpus=$(nproc)
 [ "$cpus" -le 6 ] || cpus=6
 
@@ -36,7 +36,7 @@ for most in 1 2 3 4 5 6 7 8 12; do
     echo "$most" >"$group/pids.max"
     # The inner shell expands its own $$ and arguments, and is the program once it execs.
     # shellcheck disable=SC2016
-    got=$(printf "$input" | timeout 300 sh -c 'echo $$ >"$1/cgroup.procs" && exec taskset -c "$2" "$3"' sh \
+    got=$(input | timeout 300 sh -c 'echo $$ >"$1/cgroup.procs" && exec taskset -c "$2" "$3"' sh \
         "$group" "0-$((cpus - 1))" "$binary" 2>"$errors" | md5sum | cut -d' ' -f1) ||
         fail "pids.max $most on $cpus CPUs: ended with status $? ('$(cat "$errors")')"
     [ "$got" = "$expected" ] || fail "pids.max $most on $cpus CPUs: not the exact dialogue ('$(cat "$errors")')"
