@@ -273,6 +273,45 @@ TEST(BinaryMemory, RunningOutEndsCleanlyAfterTheEarlierResults)
     }
 }
 
+// The program under `limit` (a ulimit option, "-s" say) of `kib`.
+ChildProcess under_ulimit(const std::string& option, std::size_t kib)
+{
+    std::vector<std::string> command = {"/bin/sh", "-c",
+                                        "ulimit " + option + " " + std::to_string(kib) + " && exec \"$@\"", "sh"};
+    const std::vector<std::string> program = factorial_command();
+    command.insert(command.end(), program.begin(), program.end());
+    return ChildProcess(command);
+}
+
+// The figure in a start-up refusal's line for `option`; 0 if the line is not one.
+std::size_t needed_kib(const std::string& error_output, const std::string& option)
+{
+    const std::regex line("factorial: (pila|memoria) insuficiente: hacen falta al menos ([0-9]+) KiB \\(ulimit " +
+                          option + "\\)\n");
+    std::smatch match;
+    return std::regex_match(error_output, match, line) ? std::stoul(match[2]) : 0;
+}
+
+// An address-space limit that one thread's turn fits in and several
+// threads' do not (their peaks, and each started thread's stack): the turn
+// takes fewer threads and is exact, where it used to run out on all of them.
+TEST(BinaryMemory, AnAddressSpaceLimitTakesFewerThreadsNotARefusal)
+{
+    if (address_sanitizer_on)
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+    const unsigned long n = 5000000;
+    const std::string whole = title + prompt + expected::result("5", "120") + question + prompt +
+                              expected::result(std::to_string(n), factorial_decimal(n)) + question + farewell;
+    ChildProcess child = under_ulimit("-v", 400000);
+    ASSERT_TRUE(child.read_until(title + prompt, 30s));
+    if (!child.limit_cpus(std::min(6U, available_cpus())))
+        FAIL() << "the CPUs could not be set";
+    ASSERT_TRUE(child.communicate("5\ns\n" + std::to_string(n) + "\nn\n", 300s));
+    EXPECT_EQ(child.signal(), 0);
+    EXPECT_EQ(child.wait(), 0) << child.error_output();
+    EXPECT_TRUE(matches_transcript(child.output(), whole));
+}
+
 // A small stack limit (ulimit -s): where it leaves room for GMP's
 // temporaries the turns are exact, on one CPU and on several; where it does
 // not, one line says so before anything else, never a SIGSEGV.
@@ -312,25 +351,6 @@ TEST(BinaryStack, ASmallStackLimitGivesExactTurnsOrOneLine)
             }
         }
     }
-}
-
-// The program under `limit` (a ulimit option, "-s" say) of `kib`.
-ChildProcess under_ulimit(const std::string& option, std::size_t kib)
-{
-    std::vector<std::string> command = {"/bin/sh", "-c",
-                                        "ulimit " + option + " " + std::to_string(kib) + " && exec \"$@\"", "sh"};
-    const std::vector<std::string> program = factorial_command();
-    command.insert(command.end(), program.begin(), program.end());
-    return ChildProcess(command);
-}
-
-// The figure in a start-up refusal's line for `option`; 0 if the line is not one.
-std::size_t needed_kib(const std::string& error_output, const std::string& option)
-{
-    const std::regex line("factorial: (pila|memoria) insuficiente: hacen falta al menos ([0-9]+) KiB \\(ulimit " +
-                          option + "\\)\n");
-    std::smatch match;
-    return std::regex_match(error_output, match, line) ? std::stoul(match[2]) : 0;
 }
 
 // A stack or address-space limit too small to start in is refused with a
