@@ -15,11 +15,11 @@
 #include <gmp.h>
 
 #include "big_integer.hpp"
+#include "computation.hpp"
 #include "factorial.hpp"
 #include "factorial_product.hpp"
 #include "fast_multiply.hpp"
 #include "test_seam.hpp"
-#include "thread_pool.hpp"
 
 namespace {
 
@@ -35,8 +35,8 @@ std::string with_flint_conversion(unsigned long n, unsigned threads)
 {
     BigInteger odd;
     {
-        ThreadPool pool(threads);
-        factorial_without_zeros(odd.get(), n, pool);
+        const Computation work(threads, fastest_multiplier());
+        factorial_without_zeros(odd.get(), n, work);
     }
     fmpz_t x;
     fmpz_init(x);

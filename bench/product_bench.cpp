@@ -45,17 +45,17 @@ int main(int argc, char* argv[])
     mpz_urandomb(b.get(), random, static_cast<mp_bitcnt_t>(limbs) * GMP_NUMB_BITS);
     std::vector<mp_limb_t> gmp_product(mpz_size(a.get()) + mpz_size(b.get()));
     BigInteger product;
-    ThreadPool pool(threads);
-    const char* const way = pool.multiplier() == Multiplier::transform ? "transform" : "gmp";
+    const Computation work(threads, fastest_multiplier());
+    const char* const way = work.multiplier() == Multiplier::transform ? "transform" : "gmp";
     // A first product of each, unmeasured: the transform's tables and
     // every buffer are made there.
-    parallel_multiply(product.get(), a.get(), b.get(), threads, pool);
+    parallel_multiply(product.get(), a.get(), b.get(), threads, work);
     for (int round = 0; round < rounds; ++round) {
         const double gmp = seconds_of([&] {
             mpn_mul(gmp_product.data(), mpz_limbs_read(a.get()), static_cast<mp_size_t>(mpz_size(a.get())),
                     mpz_limbs_read(b.get()), static_cast<mp_size_t>(mpz_size(b.get())));
         });
-        const double ours = seconds_of([&] { parallel_multiply(product.get(), a.get(), b.get(), threads, pool); });
+        const double ours = seconds_of([&] { parallel_multiply(product.get(), a.get(), b.get(), threads, work); });
         std::printf("%ld limbs, %u threads (%s): %.4f s, mpn_mul %.4f s, ratio %.3f\n", static_cast<long>(limbs),
                     threads, way, ours, gmp, ours / gmp);
     }

@@ -12,7 +12,6 @@
 #include "parallel_multiply.hpp"
 #include "quotient_correction.hpp"
 #include "reciprocal.hpp"
-#include "test_seam.hpp"
 
 static_assert(GMP_NUMB_BITS == 64, "a chunk of 19 digits is one limb's product with 10^19");
 
@@ -63,17 +62,17 @@ mp_bitcnt_t bit_count(std::size_t bits) { return static_cast<mp_bitcnt_t>(bits);
 // threads, wherever the half power reaches its size: GMP's power would
 // form them on one core, by its slower products. Otherwise GMP's own: cut
 // into pieces, a square loses what makes it cheaper than a product.
-void power_of_five(mpz_ptr result, std::size_t exponent, ThreadPool& pool)
+void power_of_five(mpz_ptr result, std::size_t exponent, const Computation& work)
 {
-    const bool transform_pays = pool.multiplier() == Multiplier::transform &&
+    const bool transform_pays = work.multiplier() == Multiplier::transform &&
                                 five_bits_bound(exponent / 2) >= transform_from_limbs * GMP_NUMB_BITS;
     if (!transform_pays) {
         mpz_ui_pow_ui(result, 5, static_cast<unsigned long>(exponent));
         return;
     }
     BigInteger half;
-    power_of_five(half.get(), exponent / 2, pool);
-    parallel_multiply(result, half.get(), half.get(), pool.threads(), pool);
+    power_of_five(half.get(), exponent / 2, work);
+    parallel_multiply(result, half.get(), half.get(), work.threads(), work);
     if (exponent % 2 != 0)
         mpz_mul_ui(result, result, 5);
 }
@@ -113,8 +112,8 @@ bool too_close(const mp_limb_t* z, std::size_t n)
 class Converter {
 public:
     // fives[j - 1] = 5^split_digits(j) for the splits at levels j = 1 and up.
-    Converter(const DecimalPlan& plan, const std::vector<BigInteger>& fives, ThreadPool& pool, char* digits)
-        : plan_(plan), fives_(fives), pool_(pool), digits_(digits)
+    Converter(const DecimalPlan& plan, const std::vector<BigInteger>& fives, const Computation& work, char* digits)
+        : plan_(plan), fives_(fives), work_(work), digits_(digits)
     {
     }
 
@@ -131,7 +130,7 @@ public:
     {
         if (level == 0) {
             const bool sure = leaf(z, chunks, first_chunk, last);
-            pool_.advance(chunks);
+            work_.advance(chunks);
             return sure;
         }
         const std::size_t high_chunks = plan_.leaf_chunks << (level - 1);
@@ -142,7 +141,7 @@ public:
         BigInteger high;
         BigInteger low;
         const mp_bitcnt_t low_shift = split(z, bits, high.get(), high_bits, low.get(), low_bits, level);
-        pool_.advance(chunks);
+        work_.advance(chunks);
         bool high_sure = false;
         bool low_sure = false;
         const auto convert_high = [&](unsigned share) {
@@ -159,7 +158,7 @@ public:
         // Forked even on a share of one thread: a thread whose own part is
         // done takes the other's queued half, so that uneven parts (the
         // low half forms its fraction first) even out.
-        pool_.fork_join([&] { convert_high(first_share(threads)); }, [&] { convert_low(second_share(threads)); });
+        work_.fork_join([&] { convert_high(first_share(threads)); }, [&] { convert_low(second_share(threads)); });
         return high_sure && low_sure;
     }
 
@@ -192,10 +191,10 @@ private:
     // low = the low part's fraction from the bits split() left in it.
     void multiply_low(mpz_ptr low, unsigned level, mp_bitcnt_t shift, std::size_t low_bits, unsigned threads)
     {
-        const Timeline::Span span(pool_, "split", static_cast<int>(level));
+        const Timeline::Span span(work_.timeline(), "split", static_cast<int>(level));
         BigInteger product;
         parallel_multiply_low(product.get(), low, fives_.at(level - 1).get(), shift + bit_count(low_bits), threads,
-                              pool_);
+                              work_);
         free_limbs(low);
         // 2, not 1: the bits left out made the product smaller, by less than one unit.
         shorten_rounding_up(low, product.get(), shift, 2, bit_count(low_bits));
@@ -205,7 +204,7 @@ private:
     // multiplying by 10^19, and then the fraction needs a limb less.
     bool leaf(mpz_ptr z, std::size_t chunks, std::size_t first_chunk, bool last)
     {
-        const Timeline::Span span(pool_, "leaf");
+        const Timeline::Span span(work_.timeline(), "leaf");
         std::size_t n = chunks + plan_.guard_limbs;
         std::vector<mp_limb_t> limbs(n, 0);
         std::copy_n(mpz_limbs_read(z), mpz_size(z), limbs.begin());
@@ -237,7 +236,7 @@ private:
 
     const DecimalPlan& plan_;
     const std::vector<BigInteger>& fives_;
-    ThreadPool& pool_;
+    const Computation& work_;
     char* digits_;
     // Each leaf's residue, summed: far below 2^64 for any number of leaves in range.
     std::atomic<std::uint64_t> residues_{0};
@@ -263,12 +262,13 @@ bool finish_fraction(mpz_ptr y, mpz_srcptr product, const DecimalScale& scale)
 }
 
 // product = x * reciprocal, for 0 <= x < 2^half_bits.
-void fraction_product(mpz_ptr product, mpz_srcptr x, const DecimalScale& scale, unsigned threads, ThreadPool& pool)
+void fraction_product(mpz_ptr product, mpz_srcptr x, const DecimalScale& scale, unsigned threads,
+                      const Computation& work)
 {
-    const Timeline::Span span(pool, "fraction");
+    const Timeline::Span span(work.timeline(), "fraction");
     if (mpz_sgn(x) < 0 || mpz_sizeinbase(x, 2) > scale.half_bits())
         throw std::logic_error("un n\xC3\xBAmero demasiado ancho para su conversi\xC3\xB3n");
-    parallel_multiply(product, x, scale.reciprocal(), threads, pool);
+    parallel_multiply(product, x, scale.reciprocal(), threads, work);
 }
 
 // The root divided by 10^k for k = half_width: through 10^k = 5^k * 2^k,
@@ -277,9 +277,9 @@ void fraction_product(mpz_ptr product, mpz_srcptr x, const DecimalScale& scale, 
 // fraction comes from the quotient, its product with the reciprocal formed
 // beside the remainder's; `low` is the remainder itself. x is used up.
 // False when the high half's fraction is in doubt.
-bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScale& scale, ThreadPool& pool)
+bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScale& scale, const Computation& work)
 {
-    const Timeline::Span span(pool, "root");
+    const Timeline::Span span(work.timeline(), "root");
     const auto k = static_cast<mp_bitcnt_t>(scale.plan().half_width());
     BigInteger shifted;
     mpz_fdiv_q_2exp(shifted.get(), x, k);
@@ -293,29 +293,29 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     {
         BigInteger top;
         mpz_fdiv_q_2exp(top.get(), shifted.get(), dropped);
-        parallel_multiply(quotient.get(), top.get(), scale.reciprocal(), pool.threads(), pool);
+        parallel_multiply(quotient.get(), top.get(), scale.reciprocal(), work.threads(), work);
     }
-    pool.advance(scale.plan().chunks / 2);
+    work.advance(scale.plan().chunks / 2);
     mpz_fdiv_q_2exp(quotient.get(), quotient.get(), bit_count(scale.reciprocal_shift()) - dropped);
     BigInteger high_product;
     BigInteger remainder;
-    const unsigned threads = pool.threads();
+    const unsigned threads = work.threads();
     const auto form_remainder = [&](unsigned share) {
-        parallel_multiply(remainder.get(), quotient.get(), half_power, share, pool);
+        parallel_multiply(remainder.get(), quotient.get(), half_power, share, work);
         mpz_sub(remainder.get(), shifted.get(), remainder.get());
     };
     // On few threads the two products go side by side, each nearly alone
     // on its share; on many, one after the other, each by Toom-Cook on all
     // of them, so that the scratch of only one product is live.
     if (threads >= toom_from_threads) {
-        fraction_product(high_product.get(), quotient.get(), scale, threads, pool);
+        fraction_product(high_product.get(), quotient.get(), scale, threads, work);
         form_remainder(threads);
     } else {
-        pool.fork_join([&] { fraction_product(high_product.get(), quotient.get(), scale, first_share(threads), pool); },
+        work.fork_join([&] { fraction_product(high_product.get(), quotient.get(), scale, first_share(threads), work); },
                        [&] { form_remainder(second_share(threads)); });
     }
     free_limbs(shifted.get());
-    pool.advance(scale.plan().chunks - scale.plan().chunks / 2);
+    work.advance(scale.plan().chunks - scale.plan().chunks / 2);
     const long correction = correct_quotient(quotient.get(), remainder.get(), half_power);
     // The exact quotient's product: the estimate's, plus or minus the reciprocal a few times.
     if (correction > 0)
@@ -354,33 +354,33 @@ DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs)
     return plan;
 }
 
-DecimalScale::DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std::function<void()>& beside)
+DecimalScale::DecimalScale(const DecimalPlan& plan, const Computation& work, const std::function<void()>& beside)
     : plan_(plan),
       half_bits_(static_cast<std::size_t>(std::ceil(static_cast<double>(plan.half_width()) * log2_of_10)) + 1),
       fives_(plan.levels - 1)
 {
-    pool.fork_join(
+    work.fork_join(
         [&] {
             if (beside)
                 beside();
             // Squared on this thread alone: cut into pieces, a square loses
             // what makes it cheaper than a product.
-            const Timeline::Span span(pool, "powers");
+            const Timeline::Span span(work.timeline(), "powers");
             for (std::size_t j = 0; j < fives_.size(); ++j) {
                 if (j == 0)
-                    power_of_five(fives_[0].get(), plan.split_digits(1), pool);
+                    power_of_five(fives_[0].get(), plan.split_digits(1), work);
                 else
-                    multiply(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get(), pool.multiplier());
-                pool.checkpoint();
+                    multiply(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get(), work.multiplier());
+                work.checkpoint();
             }
         },
         [&] {
             {
-                const Timeline::Span span(pool, "half power");
-                power_of_five(half_power_.get(), plan.half_width(), pool);
+                const Timeline::Span span(work.timeline(), "half power");
+                power_of_five(half_power_.get(), plan.half_width(), work);
             }
-            const Timeline::Span span(pool, "reciprocal");
-            form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), pool);
+            const Timeline::Span span(work.timeline(), "reciprocal");
+            form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), work);
         });
 }
 
@@ -389,16 +389,17 @@ std::size_t DecimalScale::reciprocal_shift() const
     return half_bits_ + plan_.half_precision() + root_guard - plan_.half_width();
 }
 
-std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, ThreadPool& pool, std::size_t zeros)
+std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, const Computation& work,
+                                          std::size_t zeros)
 {
     const DecimalPlan& plan = scale.plan();
     const unsigned long residue = mpz_fdiv_ui(x, check_modulus);
     // Each level of the tree counts its chunks: the root's division and the
     // low half's fraction, the splits, the leaves.
-    pool.begin_stage(conversion_stage_first, 100, std::uint64_t{plan.chunks} * (plan.levels + 2));
+    work.begin_stage(conversion_stage_first, 100, std::uint64_t{plan.chunks} * (plan.levels + 2));
     BigInteger high_fraction;
     BigInteger low;
-    if (!split_root(high_fraction.get(), low.get(), x, scale, pool))
+    if (!split_root(high_fraction.get(), low.get(), x, scale, work))
         return std::nullopt;
     std::string digits(plan.width() + zeros, '0');
     // The halves on half the threads each. On few threads the low half's
@@ -406,24 +407,24 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
     // converted; on many, first, by Toom-Cook on all of them, so that its
     // scratch is not live beside the high half's splits. Each half's
     // fraction is exact after its last digit, as the number's is.
-    Converter converter(plan, scale.fives(), pool, digits.data());
+    Converter converter(plan, scale.fives(), work, digits.data());
     const std::size_t half = plan.half_chunks();
     const std::size_t bits = plan.half_precision();
-    const unsigned threads = pool.threads();
+    const unsigned threads = work.threads();
     BigInteger low_fraction;
     bool low_sure = true;
     const auto form_low_fraction = [&](unsigned share) {
         BigInteger product;
-        fraction_product(product.get(), low.get(), scale, share, pool);
+        fraction_product(product.get(), low.get(), scale, share, work);
         free_limbs(low.get());
         low_sure = finish_fraction(low_fraction.get(), product.get(), scale);
-        pool.advance(plan.chunks);
+        work.advance(plan.chunks);
     };
     const bool low_first = threads >= toom_from_threads;
     if (low_first)
         form_low_fraction(threads);
     bool high_sure = false;
-    pool.fork_join(
+    work.fork_join(
         [&] {
             high_sure =
                 converter.convert(high_fraction.get(), half, plan.levels - 1, bits, 0, true, first_share(threads));
@@ -459,16 +460,4 @@ std::string serial_digits(mpz_srcptr x)
     const std::unique_ptr<char, decltype(deleter)> digits(static_cast<char*>(allocate(bound)), deleter);
     mpz_get_str(digits.get(), 10, x);
     return {digits.get()};
-}
-
-std::string test_seam::decimal_digits_of_copy(mpz_srcptr x, unsigned threads, unsigned guard_limbs)
-{
-    if (threads <= 1 || mpz_sgn(x) <= 0)
-        return serial_digits(x);
-    ThreadPool pool(threads);
-    const DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), guard_limbs), pool);
-    BigInteger copy;
-    mpz_set(copy.get(), x);
-    std::optional<std::string> digits = decimal_digits(copy.get(), scale, pool);
-    return digits ? std::move(*digits) : serial_digits(x);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "big_integer.hpp"
-#include "thread_pool.hpp"
+#include "computation.hpp"
 
 // Decimal digits of large numbers on several threads, by a scaled remainder
 // tree: the number's fraction x / 10^width, kept as an over-approximation
@@ -60,7 +60,7 @@ public:
     // Runs `beside` (the number's computation) on the pool meanwhile, and
     // returns when both are done; the splits' powers follow `beside` on its
     // thread, which the reciprocal's longer work would otherwise wait for.
-    DecimalScale(const DecimalPlan& plan, ThreadPool& pool, const std::function<void()>& beside = {});
+    DecimalScale(const DecimalPlan& plan, const Computation& work, const std::function<void()>& beside = {});
     [[nodiscard]] const DecimalPlan& plan() const { return plan_; }
     // 5^split_digits(level), for levels 1 to levels - 1.
     [[nodiscard]] const std::vector<BigInteger>& fives() const { return fives_; }
@@ -87,7 +87,7 @@ private:
 // over. x is used up:
 // every number of the tree is freed once its halves hold it. Stops at the
 // pool's checkpoints, with TurnInterrupted.
-std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, ThreadPool& pool,
+std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, const Computation& work,
                                           std::size_t zeros = 0);
 
 // mpz_get_str's digits of x, into a string of the right size.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "big_integer.hpp"
+#include "computation.hpp"
 #include "cpus.hpp"
 #include "decimal.hpp"
 #include "factorial_product.hpp"
@@ -17,7 +18,6 @@
 #include "live_threads.hpp"
 #include "memory_left.hpp"
 #include "test_seam.hpp"
-#include "thread_pool.hpp"
 
 namespace {
 
@@ -132,15 +132,14 @@ std::optional<std::string> pool_tree_digits(unsigned long n, std::size_t width, 
 {
     const unsigned long zeros = factorial_trailing_zeros(n);
     BigInteger product;
-    ThreadPool pool(threads, control);
-    pool.use_multiplier(multiplier);
-    const DecimalScale scale(decimal_plan(width - zeros, guard_limbs), pool, [&] {
-        const Timeline::Span span(pool, "product");
-        factorial_without_zeros(product.get(), n, pool);
+    const Computation work(threads, multiplier, &control);
+    const DecimalScale scale(decimal_plan(width - zeros, guard_limbs), work, [&] {
+        const Timeline::Span span(work.timeline(), "product");
+        factorial_without_zeros(product.get(), n, work);
         check_product(product.get(), n, zeros);
     });
-    std::optional<std::string> decimal = decimal_digits(product.get(), scale, pool, zeros);
-    Timeline::print(pool);
+    std::optional<std::string> decimal = decimal_digits(product.get(), scale, work, zeros);
+    work.timeline().print();
     return decimal;
 }
 

@@ -61,7 +61,8 @@ private:
 constexpr std::size_t one_by_one_limbs = 32;
 
 // product = limbs[0] * ... * limbs[count - 1], halves in parallel.
-void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, unsigned threads, ThreadPool& pool)
+void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, unsigned threads,
+                    const Computation& work)
 {
     if (count <= one_by_one_limbs) {
         std::vector<mp_limb_t> run(count + 1, 1);
@@ -73,22 +74,22 @@ void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, 
         }
         mpz_t view;
         mpz_set(product, mpz_roinit_n(view, run.data(), static_cast<mp_size_t>(size)));
-        pool.advance(count);
+        work.advance(count);
         return;
     }
     BigInteger low;
     BigInteger high;
     const std::size_t half = count / 2;
-    const auto low_half = [&](unsigned share) { multiply_limbs(low.get(), limbs, half, share, pool); };
-    const auto high_half = [&](unsigned share) { multiply_limbs(high.get(), limbs + half, count - half, share, pool); };
+    const auto low_half = [&](unsigned share) { multiply_limbs(low.get(), limbs, half, share, work); };
+    const auto high_half = [&](unsigned share) { multiply_limbs(high.get(), limbs + half, count - half, share, work); };
     if (threads >= 2) {
-        pool.fork_join([&] { low_half(first_share(threads)); }, [&] { high_half(second_share(threads)); });
+        work.fork_join([&] { low_half(first_share(threads)); }, [&] { high_half(second_share(threads)); });
     } else {
         low_half(1);
-        pool.checkpoint();
+        work.checkpoint();
         high_half(1);
     }
-    parallel_multiply(product, low.get(), high.get(), threads, pool);
+    parallel_multiply(product, low.get(), high.get(), threads, work);
 }
 
 // bits[j] = the odd primes up to n but 5 whose exponent in n! has bit j set.
@@ -114,17 +115,17 @@ std::vector<std::vector<mp_limb_t>> primes_by_exponent_bit(unsigned long n)
 
 // products[j] = the product of bits[j], for j in [begin, end), on `threads`.
 void multiply_each(std::vector<BigInteger>& products, const std::vector<std::vector<mp_limb_t>>& bits,
-                   std::size_t begin, std::size_t end, unsigned threads, ThreadPool& pool)
+                   std::size_t begin, std::size_t end, unsigned threads, const Computation& work)
 {
     if (end - begin == 1 || threads <= 1) {
         for (std::size_t j = begin; j < end; ++j)
-            multiply_limbs(products[j].get(), bits[j].data(), bits[j].size(), threads, pool);
+            multiply_limbs(products[j].get(), bits[j].data(), bits[j].size(), threads, work);
         return;
     }
     // The lowest bit holds every prime above n / 2: it takes half the threads.
     const std::size_t middle = begin == 0 ? 1 : begin + (end - begin) / 2;
-    pool.fork_join([&] { multiply_each(products, bits, begin, middle, first_share(threads), pool); },
-                   [&] { multiply_each(products, bits, middle, end, second_share(threads), pool); });
+    work.fork_join([&] { multiply_each(products, bits, begin, middle, first_share(threads), work); },
+                   [&] { multiply_each(products, bits, middle, end, second_share(threads), work); });
 }
 
 // The limbs of all the bits' factors: the work of multiply_each, as counted.
@@ -151,23 +152,23 @@ std::uint64_t chain_limbs(const std::vector<BigInteger>& products)
 
 unsigned long factorial_trailing_zeros(unsigned long n) { return exponent_in_factorial(n, 5); }
 
-void factorial_without_zeros(mpz_ptr result, unsigned long n, ThreadPool& pool)
+void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation& work)
 {
     const std::vector<std::vector<mp_limb_t>> bits = primes_by_exponent_bit(n);
     std::vector<BigInteger> products(bits.size());
-    const unsigned threads = pool.threads();
-    pool.begin_stage(product_stage_first, product_stage_middle, limbs_of(bits));
+    const unsigned threads = work.threads();
+    work.begin_stage(product_stage_first, product_stage_middle, limbs_of(bits));
     if (!bits.empty())
-        multiply_each(products, bits, 0, bits.size(), threads, pool);
+        multiply_each(products, bits, 0, bits.size(), threads, work);
     // The odd part is the product of Q_j^(2^j): from the top bit down, R = R^2 * Q_j.
-    pool.begin_stage(product_stage_middle, product_stage_last, chain_limbs(products));
+    work.begin_stage(product_stage_middle, product_stage_last, chain_limbs(products));
     mpz_set_ui(result, 1);
     BigInteger square;
     for (std::size_t j = bits.size(); j-- > 0;) {
-        parallel_multiply(square.get(), result, result, threads, pool);
-        parallel_multiply(result, square.get(), products[j].get(), threads, pool);
+        parallel_multiply(square.get(), result, result, threads, work);
+        parallel_multiply(result, square.get(), products[j].get(), threads, work);
         free_limbs(products[j].get()); // Q_j, once multiplied in
-        pool.advance(mpz_size(result));
+        work.advance(mpz_size(result));
     }
     const unsigned long twos = exponent_in_factorial(n, 2) - factorial_trailing_zeros(n);
     mpz_mul_2exp(result, result, twos);

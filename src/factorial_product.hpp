@@ -2,7 +2,7 @@
 
 #include <gmp.h>
 
-#include "thread_pool.hpp"
+#include "computation.hpp"
 
 // The number of trailing zeros of n!: the exponent of 5 in it, which 2's
 // always exceeds.
@@ -17,4 +17,4 @@ constexpr unsigned product_stage_last = 20;
 
 // result = n! / 10^factorial_trailing_zeros(n), from the exponents of the
 // primes up to n, on the pool's threads, with its checkpoints.
-void factorial_without_zeros(mpz_ptr result, unsigned long n, ThreadPool& pool);
+void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation& work);

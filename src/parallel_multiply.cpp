@@ -62,7 +62,7 @@ struct Part {
 // parts[0] = the sum of the pairs' products, the pairs and the sums of
 // halves side by side: adding every product into the whole, one after
 // another, would take about as long as the products themselves.
-void multiply_runs(std::vector<Part>& parts, const Runs& runs, ThreadPool& pool)
+void multiply_runs(std::vector<Part>& parts, const Runs& runs, const Computation& work)
 {
     const auto pair = [&](std::size_t k) {
         const std::size_t i = k / runs.b_runs;
@@ -73,7 +73,7 @@ void multiply_runs(std::vector<Part>& parts, const Runs& runs, ThreadPool& pool)
         mpz_t a_run;
         mpz_t b_run;
         multiply(parts[k].value.get(), limb_run(a_run, runs.a, i * runs.run, runs.run),
-                 limb_run(b_run, runs.b, j * runs.run, runs.run), pool.multiplier());
+                 limb_run(b_run, runs.b, j * runs.run, runs.run), work.multiplier());
     };
     const auto add_halves = [&](std::size_t begin, std::size_t middle) {
         Part& low = parts[begin];
@@ -84,7 +84,7 @@ void multiply_runs(std::vector<Part>& parts, const Runs& runs, ThreadPool& pool)
         mpz_add(low.value.get(), low.value.get(), high.value.get());
         low.offset = offset;
     };
-    fork_halves(pool, 0, parts.size(), pair, add_halves);
+    fork_halves(work, 0, parts.size(), pair, add_halves);
 }
 
 // Whole products of operands at least this long, and of like length, go to
@@ -106,22 +106,22 @@ bool suits_toom(std::size_t a_limbs, std::size_t b_limbs, std::size_t low_limbs,
 
 // product = |a| * |b| mod 2^(low_limbs * GMP_NUMB_BITS), on the pool.
 void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t low_limbs, unsigned threads,
-                         ThreadPool& pool)
+                         const Computation& work)
 {
     const bool square = a == b; // kept through the views, for squaring's sake
     mpz_t a_low;
     mpz_t b_low;
     a = limb_run(a_low, a, 0, low_limbs);
     b = square ? a : limb_run(b_low, b, 0, low_limbs);
-    if (pool.multiplier() == Multiplier::transform && std::min(mpz_size(a), mpz_size(b)) >= transform_from_limbs) {
+    if (work.multiplier() == Multiplier::transform && std::min(mpz_size(a), mpz_size(b)) >= transform_from_limbs) {
         // The transform's threads share one transform: cut into pieces,
         // the operands would cost nearly a whole transform each.
-        multiply_on_threads(product, a, b, pool.multiplier(), threads);
+        multiply_on_threads(product, a, b, work.multiplier(), threads);
         return;
     }
     if (suits_toom(mpz_size(a), mpz_size(b), low_limbs, threads)) {
         // 2k - 1 products for the threads: 5 on 5 or 6, 7 on 8 and more.
-        toom_multiply(product, a, b, std::min((threads + 1) / 2, toom_most_parts), pool);
+        toom_multiply(product, a, b, std::min((threads + 1) / 2, toom_most_parts), work);
         return;
     }
     const Cut cut = choose_cut(mpz_size(a), mpz_size(b), threads, low_limbs);
@@ -129,29 +129,29 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
     // shifts and sums that put them together to pay.
     constexpr std::size_t shortest_run = 64;
     if (cut.a_runs * cut.b_runs <= 1 || cut.run < shortest_run) {
-        multiply(product, a, b, pool.multiplier());
+        multiply(product, a, b, work.multiplier());
         return;
     }
     std::vector<Part> parts(std::size_t{cut.a_runs} * cut.b_runs);
-    multiply_runs(parts, Runs{a, b, cut.run, cut.b_runs, low_limbs}, pool);
+    multiply_runs(parts, Runs{a, b, cut.run, cut.b_runs, low_limbs}, work);
     mpz_swap(product, parts[0].value.get()); // the first pair's offset is 0
 }
 
 } // namespace
 
-void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned threads, ThreadPool& pool)
+void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned threads, const Computation& work)
 {
-    pool.checkpoint();
+    work.checkpoint();
     const int sign = mpz_sgn(a) * mpz_sgn(b);
-    multiply_magnitudes(product, a, b, mpz_size(a) + mpz_size(b), threads, pool);
+    multiply_magnitudes(product, a, b, mpz_size(a) + mpz_size(b), threads, work);
     if (sign < 0)
         mpz_neg(product, product);
 }
 
 void parallel_multiply_low(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mp_bitcnt_t bits, unsigned threads,
-                           ThreadPool& pool)
+                           const Computation& work)
 {
-    pool.checkpoint();
-    multiply_magnitudes(product, a, b, (bits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS, threads, pool);
+    work.checkpoint();
+    multiply_magnitudes(product, a, b, (bits + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS, threads, work);
     mpz_fdiv_r_2exp(product, product, bits);
 }

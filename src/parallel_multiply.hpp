@@ -2,7 +2,7 @@
 
 #include <gmp.h>
 
-#include "thread_pool.hpp"
+#include "computation.hpp"
 
 // From this many threads on, a whole product of large operands of like
 // length goes to Toom-Cook (toom_multiply.hpp), whose products are fewer.
@@ -14,9 +14,9 @@ constexpr unsigned toom_from_threads = 5;
 // multiplied on the pool's threads: one large mpz_mul runs on a single
 // core. `product` must not be `a` or `b`. A checkpoint of the pool's turn
 // comes first.
-void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned threads, ThreadPool& pool);
+void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned threads, const Computation& work);
 
 // product = |a| * |b| mod 2^bits, the same way: pairs of runs that reach no
 // bit below 2^bits are left out, and of the rest only the bits below.
 void parallel_multiply_low(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mp_bitcnt_t bits, unsigned threads,
-                           ThreadPool& pool);
+                           const Computation& work);

@@ -32,16 +32,16 @@ void top_bits(mpz_ptr top, mpz_srcptr a, std::size_t a_bits, std::size_t bits)
 // With alpha = a / 2^A in [1/2, 1), x = X / 2^p within 4 / 2^p of 1/alpha
 // becomes x' = x + x (1 - alpha' x) at p' = 2p - newton_guard bits, for
 // alpha' = alpha cut to p' + 2 bits: within 4 / 2^p' again.
-void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::size_t a_bits, ThreadPool& pool)
+void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::size_t a_bits, const Computation& work)
 {
     const std::size_t a_cut_bits = next + 2;
     BigInteger residual;
     if (a_bits > a_cut_bits) {
         BigInteger truncated;
         top_bits(truncated.get(), a, a_bits, a_cut_bits);
-        parallel_multiply(residual.get(), truncated.get(), x, pool.threads(), pool);
+        parallel_multiply(residual.get(), truncated.get(), x, work.threads(), work);
     } else { // a itself, the shift after the product: GMP would multiply the zero limbs too
-        parallel_multiply(residual.get(), a, x, pool.threads(), pool);
+        parallel_multiply(residual.get(), a, x, work.threads(), work);
         mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(a_cut_bits - a_bits));
     }
     // residual = 2^(a_cut_bits + p) - a' X, then only its top bits.
@@ -51,7 +51,7 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
     mpz_add(residual.get(), residual.get(), power.get());
     mpz_fdiv_q_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(p));
     BigInteger correction;
-    parallel_multiply(correction.get(), x, residual.get(), pool.threads(), pool);
+    parallel_multiply(correction.get(), x, residual.get(), work.threads(), work);
     mpz_fdiv_q_2exp(correction.get(), correction.get(), static_cast<mp_bitcnt_t>(p + 2));
     mpz_mul_2exp(x, x, static_cast<mp_bitcnt_t>(next - p));
     mpz_add(x, x, correction.get());
@@ -59,7 +59,7 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
 
 } // namespace
 
-void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, ThreadPool& pool)
+void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, const Computation& work)
 {
     const std::size_t a_bits = mpz_sizeinbase(a, 2);
     if (shift < a_bits)
@@ -75,6 +75,6 @@ void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, Thread
     mpz_setbit(scale.get(), static_cast<mp_bitcnt_t>(2 * first + 2));
     mpz_tdiv_q(reciprocal, scale.get(), truncated.get());
     for (std::size_t i = precisions.size() - 1; i-- > 0;)
-        newton_step(reciprocal, precisions[i + 1], precisions[i], a, a_bits, pool);
+        newton_step(reciprocal, precisions[i + 1], precisions[i], a, a_bits, work);
     mpz_fdiv_q_2exp(reciprocal, reciprocal, final_guard);
 }

@@ -4,10 +4,10 @@
 
 #include <gmp.h>
 
-#include "thread_pool.hpp"
+#include "computation.hpp"
 
 // reciprocal = 2^shift / a to within 2 either way, for a > 0 not a power of
 // 2, on the pool's threads: Newton's iteration, whose products are cut
 // among them, where GMP's division would run on one core. shift must be at
 // least the bits of a.
-void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, ThreadPool& pool);
+void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, const Computation& work);

@@ -30,10 +30,4 @@ std::string factorial_decimal(unsigned long n, unsigned threads, unsigned guard_
 std::optional<std::string> pool_tree_digits(unsigned long n, unsigned threads,
                                             Multiplier multiplier = fastest_multiplier());
 
-// The digits of any x >= 0, as mpz_get_str gives them, converted from a
-// copy of x (the program's conversion uses x up) on up to `threads`
-// threads (1: mpz_get_str itself), with the tree's leaves given
-// `guard_limbs` (0 forces the exact fallback).
-std::string decimal_digits_of_copy(mpz_srcptr x, unsigned threads, unsigned guard_limbs = 1);
-
 } // namespace test_seam

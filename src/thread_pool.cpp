@@ -4,26 +4,21 @@
 #include <new>
 #include <system_error>
 
-#include "fast_multiply.hpp"
 #include "stack_reserve.hpp"
 
-#ifdef FACTORIAL_TIMELINE
-// Here, not in timeline.cpp: the pool hands its record to Timeline's calls
-// alone, and the timeline needs no more of the pool than its name.
-Timeline& Timeline::of(ThreadPool& pool) { return pool.timeline_; }
-#endif
-
-ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept) : stack_kept_(stack_kept)
+ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept, std::function<void()> at_worker_end)
+    : stack_kept_(stack_kept)
 {
     // Each slot is written and read by its own thread alone.
     stack_ends_.assign(threads > 0 ? threads : 1, 0);
     try {
         workers_.reserve(threads > 0 ? threads - 1 : 0);
         for (unsigned i = 1; i < threads; ++i)
-            workers_.emplace_back([this, slot = i - 1] {
+            workers_.emplace_back([this, slot = i - 1, at_worker_end] {
                 stack_ends_[slot] = stack_low_end();
                 work_until_stopped();
-                release_multiply_tables();
+                if (at_worker_end)
+                    at_worker_end();
             });
     } catch (const std::system_error&) {
         // Fewer threads, not a failure: the system would not start another,
@@ -37,14 +32,7 @@ ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept) : stack_kept_(s
     stack_ends_[workers_.size()] = stack_low_end();
 }
 
-ThreadPool::ThreadPool(unsigned threads, TurnControl& control) : ThreadPool(threads) { control_ = &control; }
-
-ThreadPool::~ThreadPool()
-{
-    stop();
-    // The thread that made the pool ran its share of the products too.
-    release_multiply_tables();
-}
+ThreadPool::~ThreadPool() { stop(); }
 
 void ThreadPool::stop()
 {
@@ -119,7 +107,6 @@ void ThreadPool::work_until_stopped()
 
 void ThreadPool::fork_join(const std::function<void()>& first, const std::function<void()>& second)
 {
-    checkpoint();
     Job forked{&second, false, nullptr};
     {
         const std::lock_guard<std::mutex> lock(mutex_);

@@ -11,11 +11,10 @@ void Timeline::add(const std::string& name, Clock::time_point start, Clock::time
     entries_.push_back({name, start, end});
 }
 
-void Timeline::print(ThreadPool& pool)
+void Timeline::print() const
 {
-    const Timeline& timeline = of(pool);
-    const std::lock_guard<std::mutex> lock(timeline.mutex_);
-    const std::vector<Entry>& entries = timeline.entries_;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::vector<Entry>& entries = entries_;
     if (entries.empty())
         return;
     Clock::time_point origin = entries.front().start;

@@ -3,11 +3,8 @@
 // When each phase of a large factorial ran: only in a build configured with
 // FACTORIAL_TIMELINE=ON (the benchmark's --timeline), where the spans are
 // printed on standard error once the factorial is done. Elsewhere every
-// call below compiles to nothing. The record is the pool's, since every
-// thread of the computation reaches the pool, but only these calls reach
-// the record: it is the benchmark's, not part of what the pool does.
-
-class ThreadPool;
+// call below compiles to nothing. The record travels with the computation
+// (Computation::timeline), which every thread of it reaches.
 
 #ifdef FACTORIAL_TIMELINE
 #include <chrono>
@@ -21,10 +18,10 @@ public:
     // One phase, from its construction to its end of scope.
     class Span {
     public:
-        // A phase of the computation on `pool`; `level` >= 0 is added to
-        // the name: a halving's or an inverse's level.
-        Span(ThreadPool& pool, const char* name, int level = -1)
-            : timeline_(of(pool)), name_(level < 0 ? name : name + (" " + std::to_string(level)))
+        // A phase recorded in `timeline`; `level` >= 0 is added to the
+        // name: a halving's or an inverse's level.
+        Span(Timeline& timeline, const char* name, int level = -1)
+            : timeline_(timeline), name_(level < 0 ? name : name + (" " + std::to_string(level)))
         {
         }
         ~Span() { timeline_.add(name_, start_, Clock::now()); }
@@ -36,12 +33,11 @@ public:
         std::string name_;
         Clock::time_point start_ = Clock::now();
     };
-    // The pool's phases: each one's count, first start, last end and summed
+    // The phases: each one's count, first start, last end and summed
     // time, in seconds from the first start.
-    static void print(ThreadPool& pool);
+    void print() const;
 
 private:
-    static Timeline& of(ThreadPool& pool);
     void add(const std::string& name, Clock::time_point start, Clock::time_point end);
 
     struct Entry {
@@ -59,12 +55,12 @@ class Timeline {
 public:
     class Span {
     public:
-        Span(const ThreadPool& /*pool*/, const char* /*name*/, int /*level*/ = -1) {}
+        Span(const Timeline& /*timeline*/, const char* /*name*/, int /*level*/ = -1) {}
         // User-provided, as in the timeline build: a span is a guard, never an unused variable.
         ~Span() {} // NOLINT(modernize-use-equals-default)
         Span(const Span&) = delete;
         Span& operator=(const Span&) = delete;
     };
-    static void print(const ThreadPool& /*pool*/) {}
+    void print() const {}
 };
 #endif

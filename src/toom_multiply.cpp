@@ -38,26 +38,26 @@ struct Operands {
 };
 
 // values[i] = a(x_i) * b(x_i) for every point, side by side.
-void multiply_at_points(std::vector<BigInteger>& values, const Operands& op, ThreadPool& pool)
+void multiply_at_points(std::vector<BigInteger>& values, const Operands& op, const Computation& work)
 {
-    fork_halves(pool, 0, values.size(), [&](std::size_t i) {
+    fork_halves(work, 0, values.size(), [&](std::size_t i) {
         mpz_t a_view;
         mpz_t b_view;
         if (i + 1 == values.size()) { // infinity: the leading pieces
             const mpz_srcptr a_top = piece(a_view, op.a, op.parts - 1, op.piece_limbs);
             multiply(values[i].get(), a_top, op.a == op.b ? a_top : piece(b_view, op.b, op.parts - 1, op.piece_limbs),
-                     pool.multiplier());
+                     work.multiplier());
             return;
         }
         BigInteger a_value;
         BigInteger b_value;
         evaluate(a_value.get(), op.a, op.parts, op.piece_limbs, finite_point(i));
         if (op.a == op.b) { // a square: faster than a product
-            multiply(values[i].get(), a_value.get(), a_value.get(), pool.multiplier());
+            multiply(values[i].get(), a_value.get(), a_value.get(), work.multiplier());
             return;
         }
         evaluate(b_value.get(), op.b, op.parts, op.piece_limbs, finite_point(i));
-        multiply(values[i].get(), a_value.get(), b_value.get(), pool.multiplier());
+        multiply(values[i].get(), a_value.get(), b_value.get(), work.multiplier());
     });
 }
 
@@ -108,7 +108,7 @@ void interpolate(std::vector<BigInteger>& values)
 
 } // namespace
 
-void toom_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned parts, ThreadPool& pool)
+void toom_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned parts, const Computation& work)
 {
     if (parts < 2 || parts > 8 || mpz_sgn(a) < 0 || mpz_sgn(b) < 0)
         throw std::logic_error("un producto de Toom-Cook pedido fuera de su alcance");
@@ -116,7 +116,7 @@ void toom_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned parts, 
     const Operands op{a, b, parts, (longer + parts - 1) / parts};
     const std::size_t points = 2 * std::size_t{parts} - 1U;
     std::vector<BigInteger> values(points);
-    multiply_at_points(values, op, pool);
+    multiply_at_points(values, op, work);
     interpolate(values);
     // The sum of c_j * 2^(j * piece): every c_j is a sum of products of
     // pieces, so it is never negative; one that is means a fault.

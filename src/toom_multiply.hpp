@@ -2,7 +2,7 @@
 
 #include <gmp.h>
 
-#include "thread_pool.hpp"
+#include "computation.hpp"
 
 // product = a * b for a, b >= 0 of like sizes, by Toom-Cook: each operand
 // cut into `parts` pieces (2 to 8), read as polynomials, evaluated at
@@ -10,4 +10,4 @@
 // the product's coefficients interpolated from them. 2 * parts - 1 products
 // of a piece's size do the work that parts^2 do when the pieces are simply
 // paired. `product` must not be `a` or `b`.
-void toom_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned parts, ThreadPool& pool);
+void toom_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned parts, const Computation& work);

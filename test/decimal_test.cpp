@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "decimal.hpp"
+#include "decimal_of_copy.hpp"
 #include "gmp_digits.hpp"
 #include "random_numbers.hpp"
-#include "test_seam.hpp"
 
 namespace {
-
-using test_seam::decimal_digits_of_copy;
 
 testing::AssertionResult same(const std::string& actual, const std::string& expected)
 {
@@ -29,11 +27,11 @@ testing::AssertionResult same(const std::string& actual, const std::string& expe
 // The tree's own answer for x, on `threads` threads: nothing where it doubts.
 std::optional<std::string> tree_digits(mpz_srcptr x, unsigned threads, unsigned guard_limbs = 1)
 {
-    ThreadPool pool(threads);
-    const DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), guard_limbs), pool);
+    const Computation work(threads, fastest_multiplier());
+    const DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), guard_limbs), work);
     BigInteger copy;
     mpz_set(copy.get(), x);
-    return decimal_digits(copy.get(), scale, pool);
+    return decimal_digits(copy.get(), scale, work);
 }
 
 const unsigned thread_counts[] = {1, 2, 3, 4, 7, 16};

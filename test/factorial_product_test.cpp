@@ -38,9 +38,9 @@ TEST_P(FactorialWithoutZeros, TimesTenToTheZerosIsTheFactorial)
     BigInteger expected;
     mpz_fac_ui(expected.get(), n);
     for (const unsigned threads : {1U, 2U, 3U, 8U}) {
-        ThreadPool pool(threads);
+        const Computation work(threads, fastest_multiplier());
         BigInteger product;
-        factorial_without_zeros(product.get(), n, pool);
+        factorial_without_zeros(product.get(), n, work);
         BigInteger power;
         mpz_ui_pow_ui(power.get(), 10, factorial_trailing_zeros(n));
         mpz_mul(product.get(), product.get(), power.get());

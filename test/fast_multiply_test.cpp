@@ -131,9 +131,8 @@ TEST_P(FastMultiply, OnThePoolMatchesMpzMul)
     make_number(b.get(), 50000, Limbs::random, random);
     mpz_mul(expected.get(), a.get(), b.get());
     for (unsigned threads = 1; threads <= 16; ++threads) {
-        ThreadPool pool(threads);
-        pool.use_multiplier(GetParam());
-        parallel_multiply(product.get(), a.get(), b.get(), threads, pool);
+        const Computation work(threads, GetParam());
+        parallel_multiply(product.get(), a.get(), b.get(), threads, work);
         EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << threads << " threads";
     }
     gmp_randclear(random);

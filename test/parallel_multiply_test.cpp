@@ -17,12 +17,10 @@ namespace {
 
 class ParallelMultiply : public EachMultiplier {
 protected:
-    // A pool of `threads` threads that multiplies this test's way.
-    [[nodiscard]] static std::unique_ptr<ThreadPool> pool(unsigned threads)
+    // A computation on `threads` threads that multiplies this test's way.
+    [[nodiscard]] static std::unique_ptr<Computation> computation(unsigned threads)
     {
-        auto made = std::make_unique<ThreadPool>(threads);
-        made->use_multiplier(GetParam());
-        return made;
+        return std::make_unique<Computation>(threads, GetParam());
     }
 };
 
@@ -52,7 +50,7 @@ TEST_P(ParallelMultiply, MatchesOneMultiplication)
             // Square and other counts, so that the operands are cut into
             // as many runs each, or into different numbers of runs.
             for (const unsigned threads : {1U, 2U, 4U, 6U, 9U, 15U, 16U}) {
-                parallel_multiply(product.get(), a.get(), b.get(), threads, *pool(threads));
+                parallel_multiply(product.get(), a.get(), b.get(), threads, *computation(threads));
                 EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0)
                     << sign << ": " << shape.a_digits << " x " << shape.b_digits << " digits in " << threads
                     << " threads";
@@ -60,7 +58,7 @@ TEST_P(ParallelMultiply, MatchesOneMultiplication)
         }
     }
     mpz_set_ui(a.get(), 0);
-    const auto nine = pool(9);
+    const auto nine = computation(9);
     parallel_multiply(product.get(), a.get(), b.get(), 9, *nine);
     EXPECT_EQ(mpz_sgn(product.get()), 0);
     parallel_multiply(product.get(), a.get(), a.get(), 9, *nine);
@@ -82,7 +80,7 @@ TEST_P(ParallelMultiply, OperandsWithRunsOfZeroLimbs)
     mpz_setbit(b.get(), mp_bitcnt_t{64} * 9000); // a zero run in the middle
     mpz_mul(expected.get(), a.get(), b.get());
     for (const unsigned threads : {2U, 4U, 9U, 16U}) {
-        parallel_multiply(product.get(), a.get(), b.get(), threads, *pool(threads));
+        parallel_multiply(product.get(), a.get(), b.get(), threads, *computation(threads));
         EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << threads << " threads";
     }
 }
@@ -107,7 +105,7 @@ TEST_P(ParallelMultiply, LowBitsMatchOneMultiplication)
         mpz_abs(expected.get(), expected.get());
         mpz_fdiv_r_2exp(expected.get(), expected.get(), bits);
         for (const unsigned threads : {1U, 3U, 4U, 8U, 16U}) {
-            parallel_multiply_low(product.get(), a.get(), b.get(), bits, threads, *pool(threads));
+            parallel_multiply_low(product.get(), a.get(), b.get(), bits, threads, *computation(threads));
             EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << bits << " bits in " << threads << " threads";
         }
     }

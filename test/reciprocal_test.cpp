@@ -23,9 +23,9 @@ TEST_P(Reciprocal, IsWithinTwoOfTheTrueOne)
     mpz_ui_pow_ui(power.get(), 5, static_cast<unsigned long>(exponent));
     const std::size_t shift = mpz_sizeinbase(power.get(), 2) + c.extra_bits;
     for (const unsigned threads : {1U, 3U, 8U}) {
-        ThreadPool pool(threads);
+        const Computation work(threads, fastest_multiplier());
         BigInteger reciprocal;
-        form_reciprocal(reciprocal.get(), power.get(), shift, pool);
+        form_reciprocal(reciprocal.get(), power.get(), shift, work);
         BigInteger error;
         mpz_mul(error.get(), reciprocal.get(), power.get());
         BigInteger scale;

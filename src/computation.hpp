@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "fast_multiply.hpp"
+#include "thread_pool.hpp"
+#include "timeline.hpp"
+#include "turn_control.hpp"
+
+// What a large computation hands down to each of its steps, as FLINT's
+// functions take their contexts: the pool its halves fork on, the way its
+// products are formed, the turn's control (its stop and its progress)
+// where a turn may be stopped, and the benchmark's record of its phases.
+// Made once by whoever plans the computation; the steps only read it.
+// The pool is its own: each of its threads, and the maker's when it goes,
+// gives back the transform's tables it took (release_multiply_tables).
+class Computation {
+public:
+    // `threads` counts the caller: threads - 1 workers, fewer if the system
+    // will not start them. `control` may be null: a computation no one stops.
+    Computation(unsigned threads, Multiplier multiplier, TurnControl* control = nullptr)
+        : pool_(threads, ThreadPool::default_stack_kept, release_multiply_tables), multiplier_(multiplier),
+          control_(control)
+    {
+    }
+    ~Computation() { release_multiply_tables(); }
+    Computation(const Computation&) = delete;
+    Computation& operator=(const Computation&) = delete;
+
+    [[nodiscard]] unsigned threads() const { return pool_.threads(); }
+    [[nodiscard]] Multiplier multiplier() const { return multiplier_; }
+    [[nodiscard]] Timeline& timeline() const { return timeline_; }
+
+    // A place where the computation may stop: throws TurnInterrupted once
+    // the turn's control has asked for it.
+    void checkpoint() const
+    {
+        if (control_ != nullptr)
+            control_->check();
+    }
+    // Counts work done in the turn's current stage (see TurnControl).
+    void advance(std::uint64_t units) const noexcept
+    {
+        if (control_ != nullptr)
+            control_->advance(units);
+    }
+    void begin_stage(unsigned first, unsigned last, std::uint64_t units) const noexcept
+    {
+        if (control_ != nullptr)
+            control_->begin_stage(first, last, units);
+    }
+
+    // A checkpoint, then `first` here and `second` wherever a thread of the
+    // pool is free (ThreadPool::fork_join).
+    void fork_join(const std::function<void()>& first, const std::function<void()>& second) const
+    {
+        checkpoint();
+        pool_.fork_join(first, second);
+    }
+
+private:
+    mutable ThreadPool pool_;
+    Multiplier multiplier_;
+    TurnControl* control_;
+    mutable Timeline timeline_;
+};
+
+// Runs leaf(i) for every i in [begin, end), begin < end, on the
+// computation's pool: the range is halved, and the halves run side by side,
+// down to single items; once both halves of a range [b, e) split at m are
+// done, joined(b, m) runs, for the work that puts them together.
+template <typename Leaf, typename Joined>
+void fork_halves(const Computation& work, std::size_t begin, std::size_t end, const Leaf& leaf, const Joined& joined)
+{
+    if (end - begin == 1) {
+        leaf(begin);
+        return;
+    }
+    const std::size_t middle = begin + (end - begin) / 2;
+    work.fork_join([&] { fork_halves(work, begin, middle, leaf, joined); },
+                   [&] { fork_halves(work, middle, end, leaf, joined); });
+    joined(begin, middle);
+}
+
+// The same with nothing to put together.
+template <typename Leaf> void fork_halves(const Computation& work, std::size_t begin, std::size_t end, const Leaf& leaf)
+{
+    fork_halves(work, begin, end, leaf, [](std::size_t /*begin*/, std::size_t /*middle*/) {});
+}

@@ -1,0 +1,19 @@
+#include "decimal_of_copy.hpp"
+
+#include <optional>
+
+#include "big_integer.hpp"
+#include "computation.hpp"
+#include "decimal.hpp"
+
+std::string decimal_digits_of_copy(mpz_srcptr x, unsigned threads, unsigned guard_limbs)
+{
+    if (threads <= 1 || mpz_sgn(x) <= 0)
+        return serial_digits(x);
+    const Computation work(threads, fastest_multiplier());
+    const DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), guard_limbs), work);
+    BigInteger copy;
+    mpz_set(copy.get(), x);
+    std::optional<std::string> digits = decimal_digits(copy.get(), scale, work);
+    return digits ? std::move(*digits) : serial_digits(x);
+}
