@@ -18,6 +18,7 @@
 #include "computation.hpp"
 #include "factorial.hpp"
 #include "factorial_product.hpp"
+#include "failure.hpp"
 #include "fast_multiply.hpp"
 #include "test_seam.hpp"
 
@@ -61,7 +62,7 @@ int main(int argc, char* argv[])
     const unsigned long n = std::strtoul(argv[1], nullptr, 10);
     const auto threads = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
     const auto rounds = static_cast<int>(std::strtol(argv[3], nullptr, 10));
-    install_multiply_memory_functions();
+    install_multiply_memory_functions(checked_allocation());
     start_multiply_threads(most_threads - 1);
     for (int round = 0; round < rounds; ++round) {
         std::optional<std::string> ours;

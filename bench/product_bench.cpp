@@ -12,6 +12,7 @@
 
 #include "big_integer.hpp"
 #include "factorial.hpp"
+#include "failure.hpp"
 #include "fast_multiply.hpp"
 #include "parallel_multiply.hpp"
 
@@ -35,7 +36,7 @@ int main(int argc, char* argv[])
     const auto limbs = static_cast<mp_size_t>(std::strtol(argv[1], nullptr, 10));
     const auto threads = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
     const auto rounds = static_cast<int>(std::strtol(argv[3], nullptr, 10));
-    install_multiply_memory_functions();
+    install_multiply_memory_functions(checked_allocation());
     start_multiply_threads(most_threads - 1);
     gmp_randstate_t random;
     gmp_randinit_default(random);

@@ -17,7 +17,7 @@ namespace {
 // GMP's allocation functions get no context, so the line names no number.
 constexpr std::string_view out_of_memory_line = "factorial: memoria insuficiente para calcular el factorial\n";
 
-// malloc(0) may return null; GMP must never see that as a failure.
+// malloc(0) may return null; neither GMP nor FLINT must see that as a failure.
 void* checked(void* block)
 {
     if (block == nullptr)
@@ -27,12 +27,23 @@ void* checked(void* block)
 
 void* allocate(std::size_t size) { return checked(std::malloc(size == 0 ? 1 : size)); }
 
-void* reallocate(void* block, std::size_t /*old_size*/, std::size_t new_size)
+void* allocate_zeroed(std::size_t count, std::size_t size)
 {
-    return checked(std::realloc(block, new_size == 0 ? 1 : new_size));
+    return checked(std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size));
 }
 
-void free_block(void* block, std::size_t /*size*/) { std::free(block); }
+void* reallocate(void* block, std::size_t size) { return checked(std::realloc(block, size == 0 ? 1 : size)); }
+
+// GMP's forms of the same, which are told the old sizes too.
+void* gmp_reallocate(void* block, std::size_t /*old_size*/, std::size_t new_size)
+{
+    return reallocate(block, new_size);
+}
+
+void gmp_free(void* block, std::size_t /*size*/) { std::free(block); }
+
+constexpr CheckedAllocation checked_functions{allocate, allocate_zeroed, reallocate, std::free,
+                                              [] { exit_out_of_memory(); }};
 
 // The system's own text for the error, as std::system_error's message()
 // gives it, but without building a string: memory may have run out.
@@ -43,7 +54,9 @@ void report_system_error(std::string_view what, const std::system_error& error)
 
 } // namespace
 
-void install_gmp_memory_functions() { mp_set_memory_functions(allocate, reallocate, free_block); }
+void install_gmp_memory_functions() { mp_set_memory_functions(allocate, gmp_reallocate, gmp_free); }
+
+const CheckedAllocation& checked_allocation() { return checked_functions; }
 
 void report_out_of_memory() { write_error_line({out_of_memory_line}); }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "fast_multiply.hpp"
 #include "stack_reserve.hpp"
 #include "stream.hpp"
 
@@ -14,6 +15,10 @@ constexpr int failure_status = 1;
 // GMP cannot carry on after a failed allocation, so its allocation functions
 // end the program instead of returning; install them before any GMP call.
 void install_gmp_memory_functions();
+
+// The same allocation functions for the transform's products, and
+// exit_out_of_memory for a thread it cannot start.
+const CheckedAllocation& checked_allocation();
 
 // Each writes its one line; none allocates.
 void report_out_of_memory();

@@ -36,10 +36,21 @@ void multiply_on_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier
 // ends; the next product makes them anew.
 void release_multiply_tables();
 
-// Routes the transform's allocations through functions that end the
-// program when memory runs out, as GMP's do (failure.hpp). Call once,
-// before any product.
-void install_multiply_memory_functions();
+// Where the transform's memory comes from: functions that return a block,
+// or end the program when memory runs out, as GMP's do; and what ends it
+// when one of the transform's threads cannot be started. Handed down by
+// the program (failure.hpp), which alone says how it ends.
+struct CheckedAllocation {
+    void* (*allocate)(std::size_t size);
+    void* (*allocate_zeroed)(std::size_t count, std::size_t size);
+    void* (*reallocate)(void* block, std::size_t size);
+    void (*release)(void* block);
+    void (*out_of_memory)(); // does not return
+};
+
+// Routes the transform's allocations, and its failed thread starts,
+// through `functions`. Call once, before any product.
+void install_multiply_memory_functions(const CheckedAllocation& functions);
 
 // Starts `workers` threads for the transform, beside the caller, where this
 // CPU has it, once: later calls change nothing, but for a first call with

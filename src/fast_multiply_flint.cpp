@@ -15,7 +15,6 @@
 #include <flint/thread_pool.h>
 
 #include "big_integer.hpp"
-#include "failure.hpp"
 
 namespace {
 
@@ -87,24 +86,15 @@ void transform_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b)
     mpz_swap(product, result.get());
 }
 
-// FLINT's allocations end the program on failure, as GMP's do; its own
-// failure would abort with a message of its own. A size of 0 may give a
-// null block, which must not count as a failure.
-void* checked(void* block)
+// What ends the program where FLINT cannot start a thread: FLINT's calls
+// of pthread_create (below) reach it with no context of ours, so it is
+// kept here, set once before any product, as FLINT keeps the allocation
+// functions it is given.
+void (*&thread_start_failed())()
 {
-    if (block == nullptr)
-        exit_out_of_memory();
-    return block;
+    static void (*handler)() = nullptr;
+    return handler;
 }
-
-void* allocate(std::size_t size) { return checked(std::malloc(size == 0 ? 1 : size)); }
-
-void* allocate_zeroed(std::size_t count, std::size_t size)
-{
-    return checked(std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size));
-}
-
-void* reallocate(void* block, std::size_t size) { return checked(std::realloc(block, size == 0 ? 1 : size)); }
 
 } // namespace
 
@@ -134,9 +124,11 @@ void multiply_on_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier
 
 void release_multiply_tables() { flint_cleanup(); }
 
-void install_multiply_memory_functions()
+void install_multiply_memory_functions(const CheckedAllocation& functions)
 {
-    __flint_set_memory_functions(allocate, allocate_zeroed, reallocate, std::free);
+    thread_start_failed() = functions.out_of_memory;
+    __flint_set_memory_functions(functions.allocate, functions.allocate_zeroed, functions.reallocate,
+                                 functions.release);
 }
 
 void start_multiply_threads(unsigned workers)
@@ -161,7 +153,10 @@ extern "C" int __real_pthread_create(pthread_t* thread, const pthread_attr_t* at
 extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, // NOLINT: the linker's name
                                      void* (*start)(void*), void* argument)
 {
-    if (__real_pthread_create(thread, attributes, start, argument) != 0)
-        exit_out_of_memory();
+    if (__real_pthread_create(thread, attributes, start, argument) != 0) {
+        if (thread_start_failed() != nullptr)
+            thread_start_failed()();
+        std::abort(); // installed before any product: never reached
+    }
     return 0;
 }

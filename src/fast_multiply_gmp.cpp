@@ -12,7 +12,7 @@ void multiply_on_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier
 
 void release_multiply_tables() {}
 
-void install_multiply_memory_functions() {}
+void install_multiply_memory_functions(const CheckedAllocation& /*functions*/) {}
 
 void start_multiply_threads(unsigned /*workers*/) {}
 

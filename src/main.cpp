@@ -55,6 +55,6 @@ int main(int argc, char* argv[])
     prepare_console();
     enlarge_output_pipe();
     install_gmp_memory_functions();
-    install_multiply_memory_functions();
+    install_multiply_memory_functions(checked_allocation());
     return reporting_failures([] { with_standard_streams(run_dialogue); });
 }

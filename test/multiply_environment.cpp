@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "factorial.hpp"
+#include "failure.hpp"
 #include "fast_multiply.hpp"
 
 namespace {
@@ -13,7 +14,7 @@ class MultiplyEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        install_multiply_memory_functions();
+        install_multiply_memory_functions(checked_allocation());
         start_multiply_threads(most_threads - 1);
     }
 };
