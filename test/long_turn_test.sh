@@ -74,7 +74,11 @@ sleep 3
 [ -s "$work/status" ] && fail "the second Ctrl-C of a double press ended the program"
 resident_kib=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$(program_pid)/status")
 echo "long_turn: after a late Ctrl-C, $resident_kib kB resident"
-[ "$resident_kib" -lt 40000 ] || fail "after a late Ctrl-C the program keeps $resident_kib kB"
+if [ -n "${FACTORIAL_ADDRESS_SANITIZER:-}" ]; then
+    echo "long_turn: memory after a late Ctrl-C not checked: AddressSanitizer keeps freed memory in quarantine"
+else
+    [ "$resident_kib" -lt 40000 ] || fail "after a late Ctrl-C the program keeps $resident_kib kB"
+fi
 tm send-keys -t t C-c
 status=$(exit_status)
 [ "$status" = 130 ] || fail "Ctrl-C at the question after the grace: status '$status', not 130"
