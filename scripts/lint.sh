@@ -17,9 +17,9 @@ scripts/setup-flint.sh
 # *_windows.cpp files) are checked by the cross-compiler's warnings, and
 # the products without FLINT by CI's build without it.
 mapfile -t windows_sources < <(git ls-files --cached --others --exclude-standard 'test/windows/*.cpp' 'src/*_windows.cpp' \
-    src/fast_multiply_gmp.cpp)
+    src/arithmetic/fast_multiply_gmp.cpp)
 mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' |
-    grep -v -e '^test/windows/.*\.cpp$' -e '^src/.*_windows\.cpp$' -e '^src/fast_multiply_gmp\.cpp$')
+    grep -v -e '^test/windows/.*\.cpp$' -e '^src/.*_windows\.cpp$' -e '^src/arithmetic/fast_multiply_gmp\.cpp$')
 mapfile -t fuzz_sources < <(printf '%s\n' "${sources[@]}" | grep '^fuzz/')
 mapfile -t other_sources < <(printf '%s\n' "${sources[@]}" | grep -v '^fuzz/' | grep -v '\.hpp$')
 
@@ -32,9 +32,12 @@ check_tidy() {
     printf '%s\n' "${fuzz_sources[@]}" | xargs -r -P "$(nproc)" -n 1 clang-tidy -quiet -p build/sanitize 2>/dev/null
 }
 
+# Each layer's folder, where its headers are.
+mapfile -t layer_includes < <(for folder in src/*/; do printf -- '-I\n%s\n' "${folder%/}"; done)
+
 check_cppcheck() {
     cppcheck -q --enable=warning,style,performance,portability --std=c++17 --library=googletest --library=posix \
-        --inline-suppr --error-exitcode=1 -I src src test fuzz bench
+        --inline-suppr --error-exitcode=1 "${layer_includes[@]}" src test fuzz bench
 }
 
 check_shell() {

@@ -6,7 +6,7 @@
 
 #include "stack_reserve.hpp"
 
-ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept, std::function<void()> at_worker_end)
+ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept, const std::function<void()>& at_worker_end)
     : stack_kept_(stack_kept)
 {
     // Each slot is written and read by its own thread alone.

@@ -33,7 +33,7 @@ public:
     // will not start them. Each worker runs `at_worker_end`, if given, last,
     // on its own thread: what its work left there to give back.
     explicit ThreadPool(unsigned threads, std::size_t stack_kept = default_stack_kept,
-                        std::function<void()> at_worker_end = {});
+                        const std::function<void()>& at_worker_end = {});
     // Joins the workers.
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
