@@ -20,7 +20,7 @@
 #include "factorial_product.hpp"
 #include "failure.hpp"
 #include "fast_multiply.hpp"
-#include "test_seam.hpp"
+#include "turn_control.hpp"
 
 namespace {
 
@@ -67,7 +67,10 @@ int main(int argc, char* argv[])
     for (int round = 0; round < rounds; ++round) {
         std::optional<std::string> ours;
         std::string flints;
-        const double our_time = seconds_of([&] { ours = test_seam::pool_tree_digits(n, threads); });
+        const double our_time = seconds_of([&] {
+            TurnControl never_stopped;
+            ours = tree_digits(plan_turn(n, threads, fastest_multiplier()), never_stopped);
+        });
         const double flint_time = seconds_of([&] { flints = with_flint_conversion(n, threads); });
         if (!ours || *ours != flints) {
             (void)std::fprintf(stderr, "conversion_bench: the digits of %lu! differ\n", n);

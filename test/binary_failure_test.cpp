@@ -14,14 +14,12 @@
 #include "child_process.hpp"
 #include "cpus.hpp"
 #include "factorial.hpp"
+#include "factorial_digits.hpp"
 #include "line_ends.hpp"
 #include "sanitizers.hpp"
-#include "test_seam.hpp"
 #include "transcripts.hpp"
 
 namespace {
-
-using test_seam::factorial_decimal;
 
 using namespace std::chrono_literals;
 
@@ -120,7 +118,7 @@ TEST(BinaryThreads, NoThreadStartsAndALargeTurnStillEndsExact)
     ChildProcess child(factorial_command(), options);
     ASSERT_TRUE(child.communicate("200000\nn\n", 120s)) << "no end of output within the time limit";
     EXPECT_EQ(child.wait(), 0) << child.error_output();
-    EXPECT_NE(child.output().find(expected::result("200000", factorial_decimal(200000, 0)) + "\n"), std::string::npos);
+    EXPECT_NE(child.output().find(expected::result("200000", factorial_digits(200000, 0)) + "\n"), std::string::npos);
 }
 
 // A consistency check that fails ends the program like any other failure:
@@ -220,7 +218,7 @@ TEST(BinaryNonBlocking, OutputToASlowReaderArrivesWhole)
     ASSERT_TRUE(child.communicate("", 60s));
     EXPECT_EQ(child.wait(), 0);
     EXPECT_TRUE(matches_transcript(
-        child.output(), title + prompt + expected::result("300000", factorial_decimal(300000)) + question + farewell));
+        child.output(), title + prompt + expected::result("300000", factorial_digits(300000)) + question + farewell));
 }
 
 // The line that explains a failure must arrive even when standard error is
@@ -301,7 +299,7 @@ TEST(BinaryMemory, AnAddressSpaceLimitTakesFewerThreadsNotARefusal)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
     const unsigned long n = 5000000;
     const std::string whole = title + prompt + expected::result("5", "120") + question + prompt +
-                              expected::result(std::to_string(n), factorial_decimal(n)) + question + farewell;
+                              expected::result(std::to_string(n), factorial_digits(n)) + question + farewell;
     ChildProcess child = under_ulimit("-v", 400000);
     ASSERT_TRUE(child.read_until(title + prompt, 30s));
     if (!child.limit_cpus(std::min(6U, available_cpus())))
@@ -318,7 +316,7 @@ TEST(BinaryMemory, AnAddressSpaceLimitTakesFewerThreadsNotARefusal)
 TEST(BinaryStack, ASmallStackLimitGivesExactTurnsOrOneLine)
 {
     const std::string whole = title + prompt + expected::result("5", "120") + question + prompt +
-                              expected::result("1000000", factorial_decimal(1000000)) + question + farewell;
+                              expected::result("1000000", factorial_digits(1000000)) + question + farewell;
     const struct {
         int limit_kib;
         bool runs;

@@ -9,13 +9,11 @@
 #include "dialogue.hpp"
 #include "expected_output.hpp"
 #include "factorial.hpp"
+#include "factorial_digits.hpp"
 #include "string_streams.hpp"
-#include "test_seam.hpp"
 #include "transcripts.hpp"
 
 namespace {
-
-using test_seam::factorial_decimal;
 
 class DialogueTranscript : public testing::TestWithParam<Transcript> {};
 
@@ -228,7 +226,7 @@ TEST(DialogueInterrupted, DigitsWrittenBeforeTheStopStay)
     ASSERT_TRUE(sink.text.size() > head.size() + tail.size() && ends_with(sink.text, tail)) << sink.text.size();
     const std::size_t written = sink.text.size() - head.size() - tail.size();
     EXPECT_GE(written, stop_after - head.size()) << "digits written before the stop were lost";
-    const std::string digits = factorial_decimal(1400558);
+    const std::string digits = factorial_digits(1400558);
     EXPECT_LT(written, digits.size()) << "the turn was not stopped";
     EXPECT_EQ(sink.text.substr(head.size(), written), digits.substr(0, written));
 }

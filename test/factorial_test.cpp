@@ -13,14 +13,12 @@
 
 #include "big_integer.hpp"
 #include "factorial.hpp"
+#include "factorial_digits.hpp"
 #include "fast_multiply.hpp"
 #include "gmp_digits.hpp"
-#include "test_seam.hpp"
 #include "turn_control.hpp"
 
 namespace {
-
-using test_seam::factorial_decimal;
 
 TEST(Factorial, SmallValuesAreExact)
 {
@@ -40,7 +38,7 @@ TEST(Factorial, SmallValuesAreExact)
         {34, "295232799039604140847618609643520000000"},
     };
     for (const auto& k : known)
-        EXPECT_EQ(factorial_decimal(k.n), k.value) << k.n << "!";
+        EXPECT_EQ(factorial_digits(k.n), k.value) << k.n << "!";
 }
 
 // The compiler's table against GMP, and the first n past it.
@@ -49,7 +47,7 @@ TEST(Factorial, TheTableMatchesGmp)
     for (unsigned long n = 0; n <= largest_tabled_factorial + 1; ++n) {
         BigInteger product;
         mpz_fac_ui(product.get(), n);
-        EXPECT_EQ(factorial_decimal(n), gmp_digits(product.get())) << n << "!";
+        EXPECT_EQ(factorial_digits(n), gmp_digits(product.get())) << n << "!";
     }
 }
 
@@ -68,7 +66,7 @@ class LargeFactorial : public testing::TestWithParam<LargeCase> {};
 TEST_P(LargeFactorial, HasTheKnownLengthLeadingDigitsAndTrailingZeros)
 {
     const LargeCase& c = GetParam();
-    const std::string value = factorial_decimal(c.n);
+    const std::string value = factorial_digits(c.n);
     EXPECT_EQ(value.size(), c.digits);
     EXPECT_EQ(value.compare(0, std::char_traits<char>::length(c.leading), c.leading), 0) << value.substr(0, 20);
     EXPECT_EQ(value.size() - value.find_last_not_of('0') - 1, c.trailing_zeros);
@@ -98,12 +96,12 @@ class ThreadedFactorial : public testing::TestWithParam<ThreadedCase> {};
 TEST_P(ThreadedFactorial, MatchesGmpAloneOnEveryThreadCountTaken)
 {
     const ThreadedCase& c = GetParam();
-    const std::string alone = factorial_decimal(c.n, 0);
+    const std::string alone = factorial_digits(c.n, 0);
     for (const auto& [asked, used] : c.asked_and_used) {
-        ASSERT_EQ(threads_taken(c.n, asked), used) << c.n << "! on " << asked << " threads";
-        EXPECT_EQ(factorial_decimal(c.n, asked), alone) << c.n << "! on " << asked << " threads";
+        ASSERT_EQ(plan_turn(c.n, asked, fastest_multiplier()).threads, used) << c.n << "! on " << asked << " threads";
+        EXPECT_EQ(factorial_digits(c.n, asked), alone) << c.n << "! on " << asked << " threads";
     }
-    EXPECT_EQ(factorial_decimal(c.n), alone) << c.n << "! on all CPUs";
+    EXPECT_EQ(factorial_digits(c.n), alone) << c.n << "! on all CPUs";
 }
 
 // 21! is the first beyond the table of small ones; from 108654! on (its
@@ -117,25 +115,22 @@ INSTANTIATE_TEST_SUITE_P(AroundTheThresholds, ThreadedFactorial,
                                          ThreadedCase{388007, {{7, 7}, {8, 8}, {1000, 8}}}),
                          [](const testing::TestParamInfo<ThreadedCase>& c) { return std::to_string(c.param.n); });
 
-TEST(ThreadedFactorial, MillionMatchesGmpAlone)
-{
-    EXPECT_EQ(factorial_decimal(1000000), factorial_decimal(1000000, 0));
-}
+TEST(ThreadedFactorial, MillionMatchesGmpAlone) { EXPECT_EQ(factorial_digits(1000000), factorial_digits(1000000, 0)); }
 
 // From 1400558! on (its digit bound reaches 8000000) one thread goes
 // through the pool too, whichever way it multiplies.
 TEST(ThreadedFactorial, OneThreadThroughThePoolMatchesGmpAlone)
 {
     const unsigned long n = 1400558;
-    EXPECT_EQ(factorial_decimal(n, 1), factorial_decimal(n, 0));
+    EXPECT_EQ(factorial_digits(n, 1), factorial_digits(n, 0));
 }
 
 // The largest number in range, once: 65657060 digits.
 TEST(ThreadedFactorial, TenMillionMatchesGmpAlone)
 {
-    const std::string threaded = factorial_decimal(10000000);
+    const std::string threaded = factorial_digits(10000000);
     EXPECT_EQ(threaded.size(), 65657060U);
-    EXPECT_EQ(threaded, factorial_decimal(10000000, 0));
+    EXPECT_EQ(threaded, factorial_digits(10000000, 0));
 }
 
 // A threaded turn's digits come from the tree, not from the fallback that
@@ -144,11 +139,11 @@ TEST(ThreadedFactorial, TenMillionMatchesGmpAlone)
 TEST(ThreadedFactorial, TheTreeAnswersAndTheFallbackTakesOverFromDoubt)
 {
     const unsigned long n = 250001;
-    const std::string alone = factorial_decimal(n, 0);
-    const std::optional<std::string> tree = test_seam::pool_tree_digits(n, 4);
+    const std::string alone = factorial_digits(n, 0);
+    const std::optional<std::string> tree = tree_digits_of(n, 4);
     ASSERT_TRUE(tree) << n << "!: a digit in doubt";
     EXPECT_EQ(*tree, alone);
-    EXPECT_EQ(factorial_decimal(n, 4, 0), alone);
+    EXPECT_EQ(factorial_digits(n, 4, 0), alone);
 }
 
 // The tree's digits with GMP's products, as on a CPU without the
@@ -156,12 +151,12 @@ TEST(ThreadedFactorial, TheTreeAnswersAndTheFallbackTakesOverFromDoubt)
 TEST(ThreadedFactorial, TheTreeIsExactWithEachWayOfMultiplying)
 {
     const unsigned long n = 250001;
-    const std::string alone = factorial_decimal(n, 0);
+    const std::string alone = factorial_digits(n, 0);
     for (const Multiplier multiplier : {Multiplier::gmp, Multiplier::transform}) {
         if (multiplier == Multiplier::transform && fastest_multiplier() != Multiplier::transform)
             continue;
         for (const unsigned threads : {1U, 4U}) {
-            const std::optional<std::string> tree = test_seam::pool_tree_digits(n, threads, multiplier);
+            const std::optional<std::string> tree = tree_digits_of(n, threads, multiplier);
             ASSERT_TRUE(tree) << n << "!: a digit in doubt";
             EXPECT_EQ(*tree, alone) << threads << " threads, multiplier " << static_cast<int>(multiplier);
         }
@@ -177,6 +172,18 @@ namespace {
 // turn is refused. The transform's products take more memory, and with
 // them one thread goes through the pool from far fewer digits.
 constexpr int refused = -1;
+
+// The threads a turn's plan takes for n! within `room`: 0 for GMP alone.
+unsigned threads_within(unsigned long n, unsigned threads, const MemoryRoom& room, Multiplier multiplier)
+{
+    const TurnPlan plan = plan_turn(n, threads, multiplier, room);
+    return plan.route == Route::gmp_alone ? 0 : plan.threads;
+}
+
+std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads, Multiplier multiplier)
+{
+    return plan_turn(n, threads, multiplier).peak_bytes;
+}
 
 struct MemoryCase {
     unsigned long n;
@@ -209,7 +216,7 @@ TEST(MemoryLimit, TakesTheMostThreadsThatFitOrRefuses)
                         {10000000, 300000000, 0},
                         {10000000, 200000000, refused},
                         {10000000, 100000000, refused},
-                        {1000000, 30000000, 1}, // GMP alone on one thread, below 8000000 digits
+                        {1000000, 30000000, 0}, // GMP alone on one thread, below 8000000 digits
                         {1000000, 1000000, refused},
                         {1000000, 40000000, 3},
                         {1000000, 60000000, 8},
@@ -285,12 +292,12 @@ TEST_P(InterruptedFactorial, StopsAtEveryStageAndThenRunsWhole)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             control.request_stop();
         });
-        EXPECT_THROW((void)factorial_decimal(n, threads, control), TurnInterrupted)
+        EXPECT_THROW((void)factorial_digits(n, threads, control), TurnInterrupted)
             << n << "! on " << threads << " threads, asked to stop at " << percent << " %";
         over.store(true);
         stopper.join();
     }
-    EXPECT_EQ(factorial_decimal(n, threads), factorial_decimal(n, 0));
+    EXPECT_EQ(factorial_digits(n, threads), factorial_digits(n, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, InterruptedFactorial, testing::Values(1U, 4U),

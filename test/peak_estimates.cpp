@@ -14,6 +14,6 @@ int main(int argc, char* argv[])
     const unsigned long n = std::strtoul(argv[1], nullptr, 10);
     for (unsigned threads = 1; threads <= most_threads; ++threads)
         std::printf("%u %llu\n", threads,
-                    static_cast<unsigned long long>(estimated_peak_bytes(n, threads, fastest_multiplier())));
+                    static_cast<unsigned long long>(plan_turn(n, threads, fastest_multiplier()).peak_bytes));
     return 0;
 }

@@ -17,7 +17,6 @@
 #include "heap_tuning.hpp"
 #include "live_threads.hpp"
 #include "memory_left.hpp"
-#include "test_seam.hpp"
 
 namespace {
 
@@ -123,36 +122,6 @@ std::string gmp_factorial_decimal(unsigned long n)
     return serial_digits(product.get());
 }
 
-// n! through the pool on `threads` threads, without its trailing zeros,
-// which are written as zeros, stopping at the pool's checkpoints; nothing
-// when a digit is in doubt. What the conversion needs that depends on the
-// number of digits alone, known in advance, is formed while the product is.
-std::optional<std::string> pool_tree_digits(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs,
-                                            TurnControl& control, Multiplier multiplier)
-{
-    const unsigned long zeros = factorial_trailing_zeros(n);
-    BigInteger product;
-    const Computation work(threads, multiplier, &control);
-    const DecimalScale scale(decimal_plan(width - zeros, guard_limbs), work, [&] {
-        const Timeline::Span span(work.timeline(), "product");
-        factorial_without_zeros(product.get(), n, work);
-        check_product(product.get(), n, zeros);
-    });
-    std::optional<std::string> decimal = decimal_digits(product.get(), scale, work, zeros);
-    work.timeline().print();
-    return decimal;
-}
-
-std::string pool_factorial_decimal(unsigned long n, std::size_t width, unsigned threads, unsigned guard_limbs,
-                                   TurnControl& control, Multiplier multiplier)
-{
-    std::optional<std::string> decimal = pool_tree_digits(n, width, threads, guard_limbs, control, multiplier);
-    if (decimal)
-        return std::move(*decimal);
-    // A digit in doubt: an exact conversion, by GMP alone.
-    return gmp_factorial_decimal(n);
-}
-
 // Whether n! of `width` digits on `threads` threads (0: GMP alone asked
 // for) with `multiplier`'s products goes through the pool.
 bool through_pool(std::size_t width, unsigned threads, Multiplier multiplier)
@@ -170,35 +139,45 @@ Multiplier multiplier_for(unsigned long n)
                                                                                          : Multiplier::gmp;
 }
 
-// n! on at most `threads` threads, 0 asking for GMP alone, with `multiplier`'s products.
-std::string factorial_decimal_on(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs,
-                                 Multiplier multiplier)
+// The plan for n! on `threads` threads (0: GMP alone asked for), as many as
+// its size is worth, with no limit to fit in.
+TurnPlan plan_on(unsigned long n, unsigned threads, Multiplier multiplier)
 {
+    TurnPlan plan;
+    plan.n = n;
     if (n <= largest_tabled_factorial)
-        return std::string(small_factorial_decimal(n));
-    const std::size_t width = digits_bound(n);
-    threads = threads_for_width(width, threads);
-    if (!through_pool(width, threads, multiplier))
-        return gmp_factorial_decimal(n);
-    tune_heap_for_large_turns();
-    return pool_factorial_decimal(n, width, threads, guard_limbs, control, multiplier);
+        return plan;
+    plan.width = digits_bound(n);
+    plan.multiplier = multiplier;
+    threads = threads_for_width(plan.width, threads);
+    double per_digit = gmp_bytes_per_digit;
+    if (through_pool(plan.width, threads, multiplier)) {
+        plan.route = Route::pool;
+        plan.threads = threads;
+        per_digit = multiplier == Multiplier::transform
+                        ? transform_bytes_per_digit.at(threads - 1)
+                        : pool_bytes_per_digit + extra_thread_bytes_per_digit * (threads - 1);
+    } else {
+        plan.route = Route::gmp_alone;
+    }
+    plan.peak_bytes = static_cast<std::uint64_t>(per_digit * static_cast<double>(plan.width)) + peak_overhead;
+    return plan;
 }
 
-// The threads a turn on `threads` threads starts, whose stacks take
-// address space: the pool's workers, and the transform's the first time.
-unsigned threads_started(unsigned threads, Multiplier multiplier)
+// The threads a turn started by `plan` starts, whose stacks take address
+// space: the pool's workers, and the transform's the first time.
+unsigned threads_started(const TurnPlan& plan)
 {
-    if (threads < 2)
+    if (plan.route != Route::pool || plan.threads < 2)
         return 0;
-    return threads - 1 + (multiplier == Multiplier::transform ? most_threads - 1 : 0);
+    return plan.threads - 1 + (plan.multiplier == Multiplier::transform ? most_threads - 1 : 0);
 }
 
-// Whether the turn of n! on `threads` threads fits in `room`.
-bool fits(unsigned long n, unsigned threads, const MemoryRoom& room, Multiplier multiplier)
+bool fits(const TurnPlan& plan, const MemoryRoom& room)
 {
-    const std::uint64_t peak = estimated_peak_bytes(n, threads, multiplier);
-    const std::uint64_t mapped = peak + threads_started(threads, multiplier) * room.stack_bytes;
-    return (!room.resident || peak <= *room.resident) && (!room.address_space || mapped <= *room.address_space);
+    const std::uint64_t mapped = plan.peak_bytes + threads_started(plan) * room.stack_bytes;
+    return (!room.resident || plan.peak_bytes <= *room.resident) &&
+           (!room.address_space || mapped <= *room.address_space);
 }
 
 // The most of `threads` that the system runs at once now, the transform's
@@ -225,69 +204,71 @@ std::string_view small_factorial_decimal(unsigned long n)
     return {decimal.digits.data(), decimal.size};
 }
 
-std::string factorial_decimal(unsigned long n, TurnControl& control)
+TurnPlan plan_turn(unsigned long n, unsigned threads, Multiplier multiplier, const MemoryRoom& room)
 {
-    // Counting the CPUs and the memory reads the cgroup files: only where
-    // threads would pay, or the memory could matter.
-    unsigned threads = threads_taken(n, most_threads) >= 2 ? available_cpus() : 1;
-    const Multiplier multiplier = multiplier_for(n);
-    if (estimated_peak_bytes(n, 1, multiplier) >= peak_overhead + smallest_need_checked) {
-        const MemoryRoom room{memory_left(), address_space_left(), thread_stack_bytes()};
-        if (room.resident || room.address_space)
-            threads = threads_within(n, threads, room, multiplier);
+    // 0 stays 0: GMP alone asked for.
+    const unsigned most = n <= largest_tabled_factorial ? 1 : threads_for_width(digits_bound(n), threads);
+    for (threads = most; threads >= 1; --threads) {
+        const TurnPlan plan = plan_on(n, threads, multiplier);
+        if (fits(plan, room))
+            return plan;
     }
-    threads = threads_that_run(threads_taken(n, threads), multiplier);
-    return factorial_decimal_on(n, threads, control, 1, multiplier);
-}
-
-std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads, Multiplier multiplier)
-{
-    if (n <= largest_tabled_factorial)
-        return 0;
-    const std::size_t width = digits_bound(n);
-    threads = threads_for_width(width, threads);
-    double per_digit = gmp_bytes_per_digit;
-    if (through_pool(width, threads, multiplier) && multiplier == Multiplier::transform)
-        per_digit = transform_bytes_per_digit.at(threads - 1);
-    else if (through_pool(width, threads, multiplier))
-        per_digit = pool_bytes_per_digit + extra_thread_bytes_per_digit * (threads - 1);
-    return static_cast<std::uint64_t>(per_digit * static_cast<double>(width)) + peak_overhead;
-}
-
-unsigned threads_within(unsigned long n, unsigned threads, const MemoryRoom& room, Multiplier multiplier)
-{
-    for (threads = threads_taken(n, threads); threads >= 1; --threads)
-        if (fits(n, threads, room, multiplier))
-            return threads;
-    if (fits(n, 0, room, multiplier))
-        return 0;
+    const TurnPlan alone = plan_on(n, 0, multiplier);
+    if (fits(alone, room))
+        return alone;
     throw std::bad_alloc();
 }
 
-unsigned threads_taken(unsigned long n, unsigned threads)
+std::optional<std::string> tree_digits(const TurnPlan& plan, TurnControl& control)
 {
-    return n <= largest_tabled_factorial ? 1 : threads_for_width(digits_bound(n), threads);
+    // The trailing zeros are written as zeros. What the conversion needs
+    // that depends on the number of digits alone, known in advance, is
+    // formed while the product is.
+    const unsigned long zeros = factorial_trailing_zeros(plan.n);
+    BigInteger product;
+    const Computation work(plan.threads, plan.multiplier, &control);
+    const DecimalScale scale(decimal_plan(plan.width - zeros, plan.guard_limbs), work, [&] {
+        const Timeline::Span span(work.timeline(), "product");
+        factorial_without_zeros(product.get(), plan.n, work);
+        check_product(product.get(), plan.n, zeros);
+    });
+    std::optional<std::string> decimal = decimal_digits(product.get(), scale, work, zeros);
+    work.timeline().print();
+    return decimal;
 }
 
-std::string test_seam::factorial_decimal(unsigned long n, unsigned threads, TurnControl& control, unsigned guard_limbs)
+std::string factorial_decimal(const TurnPlan& plan, TurnControl& control)
 {
-    return factorial_decimal_on(n, threads, control, guard_limbs, multiplier_for(n));
+    switch (plan.route) {
+    case Route::table:
+        return std::string(small_factorial_decimal(plan.n));
+    case Route::gmp_alone:
+        return gmp_factorial_decimal(plan.n);
+    case Route::pool:
+        break;
+    }
+    tune_heap_for_large_turns();
+    std::optional<std::string> decimal = tree_digits(plan, control);
+    if (decimal)
+        return std::move(*decimal);
+    // A digit in doubt: an exact conversion, by GMP alone.
+    return gmp_factorial_decimal(plan.n);
 }
 
-std::string test_seam::factorial_decimal(unsigned long n, unsigned threads, unsigned guard_limbs)
+std::string factorial_decimal(unsigned long n, TurnControl& control)
 {
-    TurnControl never_stopped;
-    return factorial_decimal_on(n, threads, never_stopped, guard_limbs, multiplier_for(n));
-}
-
-std::string test_seam::factorial_decimal(unsigned long n)
-{
-    TurnControl never_stopped;
-    return ::factorial_decimal(n, never_stopped);
-}
-
-std::optional<std::string> test_seam::pool_tree_digits(unsigned long n, unsigned threads, Multiplier multiplier)
-{
-    TurnControl never_stopped;
-    return ::pool_tree_digits(n, digits_bound(n), threads, 1, never_stopped, multiplier);
+    const Multiplier multiplier = multiplier_for(n);
+    // Counting the CPUs and the memory reads the cgroup files: only where
+    // threads would pay, or the memory could matter.
+    const unsigned cpus = plan_on(n, most_threads, multiplier).threads >= 2 ? available_cpus() : 1;
+    MemoryRoom room;
+    if (plan_on(n, 1, multiplier).peak_bytes >= peak_overhead + smallest_need_checked)
+        room = {memory_left(), address_space_left(), thread_stack_bytes()};
+    TurnPlan plan = plan_turn(n, cpus, multiplier, room);
+    if (plan.route == Route::pool) {
+        const unsigned running = threads_that_run(plan.threads, multiplier);
+        if (running < plan.threads)
+            plan = plan_turn(n, running, multiplier, room);
+    }
+    return factorial_decimal(plan, control);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,25 +13,8 @@
 // does the work on the heap, where memory may run out.
 constexpr unsigned long largest_tabled_factorial = 100;
 
-// The exact decimal digits of n!, formed on as many threads as this process
-// may run on (one thread for small n), and fit in the memory a limit set
-// on it leaves (fewer threads take less, GMP alone least). Throws
-// std::bad_alloc where even GMP alone would not fit: better than to be
-// killed for it. Throws TurnInterrupted once `control` asks it to stop,
-// within a fraction of a second but for GMP alone, which small turns and
-// tight memory take.
-std::string factorial_decimal(unsigned long n, TurnControl& control);
 // The most threads one turn takes (doc/performance.md says why no more).
 constexpr unsigned most_threads = 8;
-
-// How many of `threads` the computation of n! takes: one per 250000 digits
-// of n!, 8 at most, and 1 up to largest_tabled_factorial.
-unsigned threads_taken(unsigned long n, unsigned threads);
-
-// The most memory the computation of n! on `threads` threads (0: GMP
-// alone) with `multiplier`'s products is expected to take at once, in
-// bytes: an estimate a little above what it was measured to take.
-std::uint64_t estimated_peak_bytes(unsigned long n, unsigned threads, Multiplier multiplier);
 
 // What a turn may take before a limit stops it: memory the kernel counts
 // (a cgroup's), address space (ulimit -v), none where not limited; and the
@@ -41,10 +25,47 @@ struct MemoryRoom {
     std::uint64_t stack_bytes = 0;
 };
 
-// The most of `threads` whose estimated peak for n!, and the stacks of the
-// threads they start, fit in `room`, 0 where only GMP alone does; throws
-// std::bad_alloc where not even that.
-unsigned threads_within(unsigned long n, unsigned threads, const MemoryRoom& room, Multiplier multiplier);
+// How a turn forms n!: from the table made by the compiler, by GMP alone
+// (one call, which cannot stop halfway), or by the pool's product and
+// conversion, stopping at their checkpoints.
+enum class Route { table, gmp_alone, pool };
+
+// A turn of n!, planned once and handed to the computation, which works
+// none of it out again.
+struct TurnPlan {
+    unsigned long n = 0;
+    Route route = Route::table;
+    std::size_t width = 0; // at least the digits of n! (0 on the table's route)
+    unsigned threads = 1;  // the pool's, the caller's among them; 1 on the other routes
+    Multiplier multiplier = Multiplier::gmp;
+    std::uint64_t peak_bytes = 0; // the memory it is expected to take at once, a little above what was measured
+    // Limbs of the conversion's leaves beyond their digits (DecimalPlan): 0
+    // puts every digit in doubt, so that the pool's route ends by GMP alone.
+    unsigned guard_limbs = 1;
+};
+
+// The plan for n! on up to `threads` threads (0: GMP alone asked for), as
+// many as its size is worth (one per 250000 digits, most_threads at most),
+// with `multiplier`'s products, within `room`: fewer threads where their
+// peak (and under an address-space limit, their stacks) would not fit,
+// then GMP alone, which takes the least. Throws std::bad_alloc where not
+// even that fits: better than to be killed for it.
+TurnPlan plan_turn(unsigned long n, unsigned threads, Multiplier multiplier, const MemoryRoom& room = {});
+
+// The exact decimal digits of n! as `plan` says. Throws TurnInterrupted
+// once `control` asks it to stop, within a fraction of a second on the
+// pool's route.
+std::string factorial_decimal(const TurnPlan& plan, TurnControl& control);
+
+// On the pool's route: the digits of its tree, on plan.threads threads
+// whatever the route, or nothing where a digit was in doubt (where
+// factorial_decimal converts by GMP alone instead).
+std::optional<std::string> tree_digits(const TurnPlan& plan, TurnControl& control);
+
+// A turn at the prompt: the plan from this machine (its CPUs, the memory
+// and address space its limits leave, whether it runs the transform, how
+// many threads it will start at once), then factorial_decimal(plan).
+std::string factorial_decimal(unsigned long n, TurnControl& control);
 
 // The same for n up to largest_tabled_factorial, from a table.
 std::string_view small_factorial_decimal(unsigned long n);
