@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/steps.sh
 source scripts/steps.sh
-# shellcheck source=test/messages.sh
-source test/messages.sh
+# shellcheck source=test/support/messages.sh
+source test/support/messages.sh
 
 install_missing package-tools "${package_check_packages[@]}"
 

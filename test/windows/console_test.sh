@@ -6,8 +6,8 @@ set -euo pipefail
 
 program=$(winepath -w "$1")
 codepages=$(winepath -w "$2")
-# shellcheck source=test/tmux_helpers.sh
-source "$(dirname "$0")/../tmux_helpers.sh"
+# shellcheck source=test/support/tmux_helpers.sh
+source "$(dirname "$0")/../support/tmux_helpers.sh"
 
 # Old text in the console and another code page first, so that clearing the
 # screen and setting the code pages can both be seen. wine's process trace

@@ -8,8 +8,8 @@
 set -euo pipefail
 
 program=$1
-# shellcheck source=test/tmux_helpers.sh
-source "$(dirname "$0")/../tmux_helpers.sh"
+# shellcheck source=test/support/tmux_helpers.sh
+source "$(dirname "$0")/../support/tmux_helpers.sh"
 
 n=10000000
 # Straight under wine, not through cmd: wine's cmd ends at Ctrl-C itself.

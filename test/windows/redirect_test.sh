@@ -10,11 +10,11 @@ wine=$1 exe=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# shellcheck source=test/test_helpers.sh
-source "$(dirname "$0")/../test_helpers.sh"
+# shellcheck source=test/support/test_helpers.sh
+source "$(dirname "$0")/../support/test_helpers.sh"
 
-# shellcheck source=test/messages.sh
-source "$(dirname "$0")/../messages.sh"
+# shellcheck source=test/support/messages.sh
+source "$(dirname "$0")/../support/messages.sh"
 # The dialogue as written into a file or a pipe, with Windows' line ends.
 piped_dialogue "5! = 120" | sed 's/$/\r/' >"$work/expected"
 

@@ -9,8 +9,8 @@
 set -euo pipefail
 
 binary=$1
-# shellcheck source=test/tmux_helpers.sh
-source "$(dirname "$0")/tmux_helpers.sh"
+# shellcheck source=test/support/tmux_helpers.sh
+source "$(dirname "$0")/../support/tmux_helpers.sh"
 mkdir -p "$work/home"
 export HOME="$work/home"
 

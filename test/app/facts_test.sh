@@ -14,10 +14,10 @@ disagrees() {
     failed=1
 }
 
-# shellcheck source=test/messages.sh
-source "$source/test/messages.sh"
+# shellcheck source=test/support/messages.sh
+source "$source/test/support/messages.sh"
 [ "$message_above_range" = "Número fuera de rango: el máximo es $max." ] ||
-    disagrees "test/messages.sh: '$message_above_range' does not name $max"
+    disagrees "test/support/messages.sh: '$message_above_range' does not name $max"
 
 # The README with its lines joined, so that a phrase may wrap.
 readme=$(tr -s ' \n' '  ' <"$source/README.md")
@@ -30,7 +30,7 @@ done < <(grep -oE 'factorial[_-][0-9]+\.[0-9]+\.[0-9]+[_-](amd64|win64)' "$sourc
     sed -E 's/^factorial[_-]//; s/[_-](amd64|win64)$//')
 grep -qF "factorial_${version}_amd64.deb" "$source/README.md" || disagrees "README.md names no .deb of $version"
 
-# shellcheck source=test/test_helpers.sh
-source "$source/test/test_helpers.sh"
+# shellcheck source=test/support/test_helpers.sh
+source "$source/test/support/test_helpers.sh"
 [ "$failed" = 0 ] || fail "facts: the copies above disagree"
 echo "facts: passed"

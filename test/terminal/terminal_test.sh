@@ -4,8 +4,8 @@
 set -euo pipefail
 
 binary=$1
-# shellcheck source=test/tmux_helpers.sh
-source "$(dirname "$0")/tmux_helpers.sh"
+# shellcheck source=test/support/tmux_helpers.sh
+source "$(dirname "$0")/../support/tmux_helpers.sh"
 # A home of our own: no ~/.editrc of this machine's changes the keys.
 mkdir -p "$work/home"
 export HOME="$work/home"

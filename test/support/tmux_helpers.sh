@@ -2,7 +2,7 @@
 # Shared by the terminal tests: a tmux server on a private socket, ended on
 # exit, ways to read its screen, and the dialogue's messages. Source it;
 # then start session "t".
-# shellcheck source=test/messages.sh
+# shellcheck source=test/support/messages.sh
 source "$(dirname "${BASH_SOURCE[0]}")/messages.sh"
 work=$(mktemp -d)
 socket="$work/tmux.sock"
@@ -29,7 +29,7 @@ check_nothing_left() {
     fail "processes left running: $(pgrep -a -f -- "$work")"
 }
 
-# shellcheck source=test/test_helpers.sh
+# shellcheck source=test/support/test_helpers.sh
 source "$(dirname "${BASH_SOURCE[0]}")/test_helpers.sh"
 show_screen() {
     echo "--- screen and history ---"

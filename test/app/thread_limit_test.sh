@@ -7,8 +7,8 @@
 set -euo pipefail
 
 binary=$1
-# shellcheck source=test/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+# shellcheck source=test/support/test_helpers.sh
+source "$(dirname "$0")/../support/test_helpers.sh"
 
 # A group of our own below ours, in the v2 hierarchy where it has the pids
 # controller, else in v1's pids hierarchy.

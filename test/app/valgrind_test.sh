@@ -8,8 +8,8 @@
 set -euo pipefail
 
 binary=$1
-# shellcheck source=test/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+# shellcheck source=test/support/test_helpers.sh
+source "$(dirname "$0")/../support/test_helpers.sh"
 command -v valgrind >/dev/null || skip "valgrind is not installed"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -7,8 +7,8 @@
 set -euo pipefail
 
 check=$1
-# shellcheck source=test/test_helpers.sh
-source "$(dirname "$0")/test_helpers.sh"
+# shellcheck source=test/support/test_helpers.sh
+source "$(dirname "$0")/../support/test_helpers.sh"
 # unshare makes the namespace's mounts private first, so that nothing bound
 # there shows outside; where it cannot (in a chroot, whose root is no mount
 # point), there is no namespace to test in.
