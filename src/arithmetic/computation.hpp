@@ -9,6 +9,11 @@
 #include "timeline.hpp"
 #include "turn_control.hpp"
 
+// A share of threads cut in two for the two halves of a fork: each at least
+// one, the second the larger where the share is odd.
+constexpr unsigned first_share(unsigned threads) { return threads / 2 > 0 ? threads / 2 : 1; }
+constexpr unsigned second_share(unsigned threads) { return threads - threads / 2 > 0 ? threads - threads / 2 : 1; }
+
 // What a large computation hands down to each of its steps, as FLINT's
 // functions take their contexts: the pool its halves fork on, the way its
 // products are formed, the turn's control (its stop and its progress)
@@ -58,6 +63,15 @@ public:
     {
         checkpoint();
         pool_.fork_join(first, second);
+    }
+
+    // A fork whose halves share `threads` between them: first(its share)
+    // here, second(its share) wherever a thread is free (first_share,
+    // second_share).
+    template <typename First, typename Second>
+    void fork_shares(unsigned threads, const First& first, const Second& second) const
+    {
+        fork_join([&] { first(first_share(threads)); }, [&] { second(second_share(threads)); });
     }
 
 private:

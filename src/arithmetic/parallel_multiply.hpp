@@ -8,6 +8,11 @@
 // length goes to Toom-Cook (toom_multiply.hpp), whose products are fewer.
 constexpr unsigned toom_from_threads = 5;
 
+// Whether one large product on `threads` threads takes them all well (by
+// Toom-Cook): then two such products gain nothing side by side, each on
+// half the threads, and only hold both their scratch at once.
+constexpr bool one_product_fills(unsigned threads) { return threads >= toom_from_threads; }
+
 // product = a * b on up to `threads` threads. With the transform (see
 // fast_multiply.hpp), on its own threads; with GMP's products, the operands
 // are cut into runs of bits and the pairs, at most `threads` of them,

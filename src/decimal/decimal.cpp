@@ -158,7 +158,7 @@ public:
         // Forked even on a share of one thread: a thread whose own part is
         // done takes the other's queued half, so that uneven parts (the
         // low half forms its fraction first) even out.
-        work_.fork_join([&] { convert_high(first_share(threads)); }, [&] { convert_low(second_share(threads)); });
+        work_.fork_shares(threads, convert_high, convert_low);
         return high_sure && low_sure;
     }
 
@@ -307,12 +307,14 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     // On few threads the two products go side by side, each nearly alone
     // on its share; on many, one after the other, each by Toom-Cook on all
     // of them, so that the scratch of only one product is live.
-    if (threads >= toom_from_threads) {
-        fraction_product(high_product.get(), quotient.get(), scale, threads, work);
+    const auto form_high_product = [&](unsigned share) {
+        fraction_product(high_product.get(), quotient.get(), scale, share, work);
+    };
+    if (one_product_fills(threads)) {
+        form_high_product(threads);
         form_remainder(threads);
     } else {
-        work.fork_join([&] { fraction_product(high_product.get(), quotient.get(), scale, first_share(threads), work); },
-                       [&] { form_remainder(second_share(threads)); });
+        work.fork_shares(threads, form_high_product, form_remainder);
     }
     free_limbs(shifted.get());
     work.advance(scale.plan().chunks - scale.plan().chunks / 2);
@@ -390,13 +392,13 @@ std::size_t DecimalScale::reciprocal_shift() const
 }
 
 std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, const Computation& work,
-                                          std::size_t zeros)
+                                          std::size_t zeros, ProgressRange progress)
 {
     const DecimalPlan& plan = scale.plan();
     const unsigned long residue = mpz_fdiv_ui(x, check_modulus);
     // Each level of the tree counts its chunks: the root's division and the
     // low half's fraction, the splits, the leaves.
-    work.begin_stage(conversion_stage_first, 100, std::uint64_t{plan.chunks} * (plan.levels + 2));
+    work.begin_stage(progress.first, progress.last, std::uint64_t{plan.chunks} * (plan.levels + 2));
     BigInteger high_fraction;
     BigInteger low;
     if (!split_root(high_fraction.get(), low.get(), x, scale, work))
@@ -420,17 +422,16 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
         low_sure = finish_fraction(low_fraction.get(), product.get(), scale);
         work.advance(plan.chunks);
     };
-    const bool low_first = threads >= toom_from_threads;
+    const bool low_first = one_product_fills(threads);
     if (low_first)
         form_low_fraction(threads);
     bool high_sure = false;
-    work.fork_join(
-        [&] {
-            high_sure =
-                converter.convert(high_fraction.get(), half, plan.levels - 1, bits, 0, true, first_share(threads));
+    work.fork_shares(
+        threads,
+        [&](unsigned share) {
+            high_sure = converter.convert(high_fraction.get(), half, plan.levels - 1, bits, 0, true, share);
         },
-        [&] {
-            const unsigned share = second_share(threads);
+        [&](unsigned share) {
             if (!low_first)
                 form_low_fraction(share);
             low_sure =

@@ -44,10 +44,6 @@ struct DecimalPlan {
     [[nodiscard]] std::size_t split_digits(unsigned level) const { return chunk_digits * (leaf_chunks << (level - 1)); }
 };
 
-// How far a turn has got when the tree starts from a number and its powers
-// of 5: the percentage its work is counted from (see TurnControl).
-constexpr unsigned conversion_stage_first = 30;
-
 // A plan for numbers of up to `width` digits.
 DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs = 1);
 
@@ -84,11 +80,11 @@ private:
 // "0" for 0), followed by `zeros` zeros; or nothing when a digit could not
 // be told for certain, which for the factorials in range happens about once
 // in 10^15 turns (leaves x 10^-19) and where an exact conversion must take
-// over. x is used up:
-// every number of the tree is freed once its halves hold it. Stops at the
-// pool's checkpoints, with TurnInterrupted.
+// over. x is used up: every number of the tree is freed once its halves
+// hold it. Stops at the computation's checkpoints, with TurnInterrupted;
+// its work is counted in `progress`.
 std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, const Computation& work,
-                                          std::size_t zeros = 0);
+                                          std::size_t zeros = 0, ProgressRange progress = {});
 
 // mpz_get_str's digits of x, into a string of the right size.
 std::string serial_digits(mpz_srcptr x);

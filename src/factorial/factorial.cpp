@@ -219,6 +219,16 @@ TurnPlan plan_turn(unsigned long n, unsigned threads, Multiplier multiplier, con
     throw std::bad_alloc();
 }
 
+namespace {
+
+// The turn's percentages: the product's, then the conversion's. Between
+// them the reciprocal and the powers of 5, formed beside the product,
+// count nothing of their own.
+constexpr ProgressRange product_progress{0, 20};
+constexpr ProgressRange conversion_progress{30, 100};
+
+} // namespace
+
 std::optional<std::string> tree_digits(const TurnPlan& plan, TurnControl& control)
 {
     // The trailing zeros are written as zeros. What the conversion needs
@@ -229,10 +239,10 @@ std::optional<std::string> tree_digits(const TurnPlan& plan, TurnControl& contro
     const Computation work(plan.threads, plan.multiplier, &control);
     const DecimalScale scale(decimal_plan(plan.width - zeros, plan.guard_limbs), work, [&] {
         const Timeline::Span span(work.timeline(), "product");
-        factorial_without_zeros(product.get(), plan.n, work);
+        factorial_without_zeros(product.get(), plan.n, work, product_progress);
         check_product(product.get(), plan.n, zeros);
     });
-    std::optional<std::string> decimal = decimal_digits(product.get(), scale, work, zeros);
+    std::optional<std::string> decimal = decimal_digits(product.get(), scale, work, zeros, conversion_progress);
     work.timeline().print();
     return decimal;
 }

@@ -83,7 +83,7 @@ void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, 
     const auto low_half = [&](unsigned share) { multiply_limbs(low.get(), limbs, half, share, work); };
     const auto high_half = [&](unsigned share) { multiply_limbs(high.get(), limbs + half, count - half, share, work); };
     if (threads >= 2) {
-        work.fork_join([&] { low_half(first_share(threads)); }, [&] { high_half(second_share(threads)); });
+        work.fork_shares(threads, low_half, high_half);
     } else {
         low_half(1);
         work.checkpoint();
@@ -124,8 +124,9 @@ void multiply_each(std::vector<BigInteger>& products, const std::vector<std::vec
     }
     // The lowest bit holds every prime above n / 2: it takes half the threads.
     const std::size_t middle = begin == 0 ? 1 : begin + (end - begin) / 2;
-    work.fork_join([&] { multiply_each(products, bits, begin, middle, first_share(threads), work); },
-                   [&] { multiply_each(products, bits, middle, end, second_share(threads), work); });
+    work.fork_shares(
+        threads, [&](unsigned share) { multiply_each(products, bits, begin, middle, share, work); },
+        [&](unsigned share) { multiply_each(products, bits, middle, end, share, work); });
 }
 
 // The limbs of all the bits' factors: the work of multiply_each, as counted.
@@ -152,16 +153,17 @@ std::uint64_t chain_limbs(const std::vector<BigInteger>& products)
 
 unsigned long factorial_trailing_zeros(unsigned long n) { return exponent_in_factorial(n, 5); }
 
-void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation& work)
+void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation& work, ProgressRange progress)
 {
     const std::vector<std::vector<mp_limb_t>> bits = primes_by_exponent_bit(n);
     std::vector<BigInteger> products(bits.size());
     const unsigned threads = work.threads();
-    work.begin_stage(product_stage_first, product_stage_middle, limbs_of(bits));
+    const unsigned factors_done = progress.first + (progress.last - progress.first) / 4;
+    work.begin_stage(progress.first, factors_done, limbs_of(bits));
     if (!bits.empty())
         multiply_each(products, bits, 0, bits.size(), threads, work);
     // The odd part is the product of Q_j^(2^j): from the top bit down, R = R^2 * Q_j.
-    work.begin_stage(product_stage_middle, product_stage_last, chain_limbs(products));
+    work.begin_stage(factors_done, progress.last, chain_limbs(products));
     mpz_set_ui(result, 1);
     BigInteger square;
     for (std::size_t j = bits.size(); j-- > 0;) {

@@ -9,11 +9,6 @@
 #include <thread>
 #include <vector>
 
-// A share of threads cut in two for the two halves of a fork: each at least
-// one, the second the larger where the share is odd.
-constexpr unsigned first_share(unsigned threads) { return threads / 2 > 0 ? threads / 2 : 1; }
-constexpr unsigned second_share(unsigned threads) { return threads - threads / 2 > 0 ? threads - threads / 2 : 1; }
-
 // Threads started once for one large computation: starting a thread for
 // every piece costs more than many pieces take. Work is forked and joined;
 // a thread that waits for its fork runs queued work meanwhile, so nested

@@ -10,6 +10,13 @@ public:
     [[nodiscard]] const char* what() const noexcept override;
 };
 
+// The percentages of a turn that one part of its computation counts its
+// work in: the caller, which knows every part, hands each its range.
+struct ProgressRange {
+    unsigned first = 0;
+    unsigned last = 100;
+};
+
 // What a long computation shares with whoever watches it: a request to stop
 // it, which it heeds at its next checkpoint, and how far it has got. Every
 // call may come from any thread.
