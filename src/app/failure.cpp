@@ -78,7 +78,7 @@ void report_internal_error(std::string_view what) { write_error_line({"factorial
 void exit_out_of_memory()
 {
     // Threads may run out of memory together, and GMP's allocation functions
-    // get no context: this flag is the one piece of process-wide state, so
+    // get no context: this flag is kept process-wide, so
     // that one of them reports and the others wait for the end.
     static std::atomic<bool> reported{false};
     if (reported.exchange(true)) {

@@ -29,7 +29,8 @@ void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier
 // The same on up to `threads` threads where the transform multiplies:
 // FLINT's own, which share one transform, started by start_multiply_threads.
 // Where it does not, as multiply().
-void multiply_on_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads);
+void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier,
+                                   unsigned threads);
 
 // Frees what the calling thread's transforms keep for the next ones (their
 // tables of roots of unity). A thread that multiplied calls it before it

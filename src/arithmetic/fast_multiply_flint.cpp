@@ -113,7 +113,7 @@ void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier
         mpz_mul(product, a, b);
 }
 
-void multiply_on_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads)
+void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads)
 {
     // How many of FLINT's threads the calling thread may take, for this
     // product alone; FLINT hands out only those that are free.

@@ -5,7 +5,8 @@ Multiplier fastest_multiplier() { return Multiplier::gmp; }
 
 void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier /*multiplier*/) { mpz_mul(product, a, b); }
 
-void multiply_on_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier /*multiplier*/, unsigned /*threads*/)
+void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier /*multiplier*/,
+                                   unsigned /*threads*/)
 {
     mpz_mul(product, a, b);
 }

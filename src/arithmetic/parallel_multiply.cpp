@@ -116,7 +116,7 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
     if (work.multiplier() == Multiplier::transform && std::min(mpz_size(a), mpz_size(b)) >= transform_from_limbs) {
         // The transform's threads share one transform: cut into pieces,
         // the operands would cost nearly a whole transform each.
-        multiply_on_threads(product, a, b, work.multiplier(), threads);
+        multiply_on_transform_threads(product, a, b, work.multiplier(), threads);
         return;
     }
     if (suits_toom(mpz_size(a), mpz_size(b), low_limbs, threads)) {

@@ -15,7 +15,7 @@ constexpr bool one_product_fills(unsigned threads) { return threads >= toom_from
 
 // product = a * b on up to `threads` threads. With the transform (see
 // fast_multiply.hpp), on its own threads; with GMP's products, the operands
-// are cut into runs of bits and the pairs, at most `threads` of them,
+// are cut into runs of limbs and the pairs, at most `threads` of them,
 // multiplied on the pool's threads: one large mpz_mul runs on a single
 // core. `product` must not be `a` or `b`. A checkpoint of the pool's turn
 // comes first.

@@ -82,14 +82,14 @@ private:
 };
 
 // What computes and watches the long turns of one dialogue.
-struct Turns {
+struct LongTurns {
     TurnWatch& watch;
     BackgroundTurn background; // waits, as the dialogue ends, for a computation given up on
 };
 
 // A result computed by GMP or the pool, which may take long enough for the
 // user to stop it: what was written of it stays, and the line follows.
-void put_computed_result(Output& out, Turns& turns, std::int64_t number, unsigned long n)
+void put_computed_result(Output& out, LongTurns& turns, std::int64_t number, unsigned long n)
 {
     // Earlier results go out before GMP is called: it may take a while, or
     // run out of memory, which ends the program inside GMP at once. Turns
@@ -110,7 +110,7 @@ void put_computed_result(Output& out, Turns& turns, std::int64_t number, unsigne
     }
 }
 
-void put_result(Output& out, Turns& turns, std::int64_t number)
+void put_result(Output& out, LongTurns& turns, std::int64_t number)
 {
     if (number > max_number) {
         out.put("\nN\xC3\xBAmero fuera de rango: el m\xC3\xA1ximo es ");
@@ -133,7 +133,7 @@ void put_result(Output& out, Turns& turns, std::int64_t number)
     put_computed_result(out, turns, number, n);
 }
 
-void run_turns(Input& in, Output& out, Turns& turns)
+void run_turns(Input& in, Output& out, LongTurns& turns)
 {
     std::int64_t number = 0;
     for (;;) {
@@ -165,7 +165,7 @@ void run_dialogue(Source& source, Sink& sink)
 
 void run_dialogue(Source& source, Sink& sink, TurnWatch& watch)
 {
-    Turns turns{watch, {}};
+    LongTurns turns{watch, {}};
     Output out(sink);
     Input in(source, out);
     out.put(title);

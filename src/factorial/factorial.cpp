@@ -114,8 +114,8 @@ void check_product(mpz_srcptr product, unsigned long n, unsigned long zeros)
         throw std::logic_error("el producto no coincide con n!");
 }
 
-// n! / 10^zeros by GMP alone: one call, which cannot stop halfway.
-std::string gmp_factorial_decimal(unsigned long n)
+// n!, trailing zeros and all, by GMP alone: one call, which cannot stop halfway.
+std::string gmp_alone_digits(unsigned long n)
 {
     BigInteger product;
     mpz_fac_ui(product.get(), n);
@@ -253,7 +253,7 @@ std::string factorial_decimal(const TurnPlan& plan, TurnControl& control)
     case Route::table:
         return std::string(small_factorial_decimal(plan.n));
     case Route::gmp_alone:
-        return gmp_factorial_decimal(plan.n);
+        return gmp_alone_digits(plan.n);
     case Route::pool:
         break;
     }
@@ -262,7 +262,7 @@ std::string factorial_decimal(const TurnPlan& plan, TurnControl& control)
     if (decimal)
         return std::move(*decimal);
     // A digit in doubt: an exact conversion, by GMP alone.
-    return gmp_factorial_decimal(plan.n);
+    return gmp_alone_digits(plan.n);
 }
 
 std::string factorial_decimal(unsigned long n, TurnControl& control)

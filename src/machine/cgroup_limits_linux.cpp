@@ -1,4 +1,4 @@
-#include "cgroup_limits.hpp"
+#include "cgroup_limits_linux.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -6,7 +6,7 @@
 
 #include <sched.h>
 
-#include "cgroup_limits.hpp"
+#include "cgroup_limits_linux.hpp"
 
 namespace {
 

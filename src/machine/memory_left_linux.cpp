@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "cgroup_limits.hpp"
+#include "cgroup_limits_linux.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console_interrupts.hpp"
+#include "console_interrupts_windows.hpp"
 
 #include <atomic>
 

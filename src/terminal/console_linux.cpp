@@ -5,10 +5,10 @@
 
 #include <unistd.h>
 
-#include "line_editor.hpp"
+#include "line_editor_linux.hpp"
 #include "standard_streams.hpp"
 #include "terminal_turn_watch.hpp"
-#include "terminal_type.hpp"
+#include "terminal_type_linux.hpp"
 
 namespace {
 

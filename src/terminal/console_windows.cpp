@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "console_interrupts.hpp"
+#include "console_interrupts_windows.hpp"
 #include "standard_streams.hpp"
 #include "terminal_turn_watch.hpp"
 

@@ -1,4 +1,4 @@
-#include "editor_keys.hpp"
+#include "editor_keys_linux.hpp"
 
 #include <algorithm>
 #include <iterator>

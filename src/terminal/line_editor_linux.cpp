@@ -1,4 +1,4 @@
-#include "line_editor.hpp"
+#include "line_editor_linux.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +16,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include "editor_keys.hpp"
+#include "editor_keys_linux.hpp"
 #include "standard_streams.hpp"
 #include "terminal_text.hpp"
 

@@ -7,7 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "console_interrupts.hpp"
+#include "console_interrupts_windows.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal_type.hpp"
+#include "terminal_type_linux.hpp"
 
 #include <cstdlib>
 #include <cstring>

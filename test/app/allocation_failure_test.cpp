@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string memory_line = "factorial: memoria insuficiente para calcular el factorial\n";
+const std::string& memory_line = expected::out_of_memory;
 
 struct Ending {
     int status;

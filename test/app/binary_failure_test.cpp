@@ -267,7 +267,7 @@ TEST(BinaryMemory, RunningOutEndsCleanlyAfterTheEarlierResults)
         EXPECT_EQ(child.wait(), 1) << name;
         EXPECT_EQ(child.signal(), 0) << name;
         EXPECT_EQ(child.output(), before_the_large_one) << name;
-        EXPECT_EQ(child.error_output(), "factorial: memoria insuficiente para calcular el factorial\n") << name;
+        EXPECT_EQ(child.error_output(), expected::out_of_memory) << name;
     }
 }
 

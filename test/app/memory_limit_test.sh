@@ -12,6 +12,8 @@ binary=$1
 estimates=$2
 # shellcheck source=test/support/test_helpers.sh
 source "$(dirname "$0")/../support/test_helpers.sh"
+# shellcheck source=test/support/messages.sh
+source "$(dirname "$0")/../support/messages.sh"
 
 # A group of our own below ours, in the v2 hierarchy where it has the
 # memory controller, else in v1's memory hierarchy.
@@ -57,7 +59,7 @@ check() {
         ;;
     1)
         [ -z "$must" ] || fail "$name: refused ('$(cat "$work/errors")'), though that many threads fit"
-        [ "$(cat "$work/errors")" = "factorial: memoria insuficiente para calcular el factorial" ] ||
+        [ "$(cat "$work/errors")" = "$message_out_of_memory" ] ||
             fail "$name: status 1 with '$(cat "$work/errors")'"
         grep -q '5! = 120' "$work/output" || fail "$name: the result before it is lost"
         echo "memory_limit: $name: refused with the line"

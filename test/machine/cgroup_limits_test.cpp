@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cgroup_limits.hpp"
+#include "cgroup_limits_linux.hpp"
 
 namespace {
 

@@ -9,6 +9,7 @@ message_farewell='Programa terminado.'
 message_above_range='Número fuera de rango: el máximo es 10000000.'
 message_below_range='Número fuera de rango: el mínimo es -2147483648.'
 message_interrupted='Cálculo interrumpido.'
+message_out_of_memory='factorial: memoria insuficiente para calcular el factorial'
 
 # The bytes written into a pipe for a dialogue whose turns show the lines
 # given ("5! = 120", or the out-of-range message), each answered s but the

@@ -267,7 +267,7 @@ else
     size_kib=$(sed -n 's/^VmSize:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status")
     prlimit --pid "$pid" --as=$(((size_kib + 8192) * 1024))
     tm send-keys -t t 1000000 Enter
-    wait_for 'memoria insuficiente'
+    wait_for "$message_out_of_memory"
     check_ended "out of memory" 1
 fi
 
