@@ -97,6 +97,18 @@ check_session() {
         fail "the screen differs from the expected session: $(diff <(echo "$expected") <(echo "$actual") | cat -A)"
 }
 
+# Ctrl-C pressed twice, 30 ms apart, once the status line of $1! matches
+# the percentage pattern $2: waits for the interrupted line and the
+# question (its trailing blank optional: wine's console does not paint it).
+double_interrupt() {
+    wait_for "^Calculando $1!… $2 %" 120
+    tm send-keys -t t C-c
+    sleep 0.03
+    tm send-keys -t t C-c
+    wait_for "^${message_interrupted}\$" 60
+    wait_for "${message_question% } \?\$"
+}
+
 # At the number prompt: types $1 and Enter, waits up to $2 seconds for the
 # turn's status line, presses Ctrl-C, and waits for the interrupted line,
 # saying how long it took after "$3:"; then checks that the screen shows

@@ -61,15 +61,22 @@ program_pid() { pgrep -P "$(tm display -p -t t '#{pane_pid}')" -f "$binary"; }
 # question stays, and the memory of the computation given up on goes back
 # once it has wound down. A Ctrl-C at the question past the grace ends
 # the program as at any prompt (the shell around it outlives the signal).
+# The last tenth of a turn is short on many CPUs: where the turn ends
+# before its status is seen there, the next one is tried.
 start_session "trap : INT; '$binary'"
-wait_for "${message_prompt}\$"
-tm send-keys -t t "$n" Enter
-wait_for "^Calculando $n!… \(8[4-9]\|9[0-9]\) %" 120
-tm send-keys -t t C-c
-sleep 0.03
-tm send-keys -t t C-c
-wait_for "^${message_interrupted}\$" 60
-wait_for "${message_question% } \?\$"
+late='\(8[4-9]\|9[0-9]\)'
+for attempt in 1 2 3 4; do
+    wait_for "${message_prompt% } *\$"
+    tm send-keys -t t "$n" Enter
+    for _ in $(seq 1200); do
+        plain | grep -q "^Calculando $n!… $late %\|^${message_question% }" && break
+        sleep 0.05
+    done
+    plain | grep -q "^Calculando $n!… $late %" && break
+    [ "$attempt" -lt 4 ] || fail "four turns of $n! ended before their status showed 84 % or more"
+    tm send-keys -t t s Enter
+done
+double_interrupt "$n" "$late"
 sleep 3
 [ -s "$work/status" ] && fail "the second Ctrl-C of a double press ended the program"
 resident_kib=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$(program_pid)/status")
@@ -98,13 +105,15 @@ plain | grep -q '…\|Calculando' && fail "at 24 columns the status left rows on
 answer_no_and_end
 
 # Narrowed during the turn, from 120 columns to 20: the status, rewrapped,
-# is gone with the interrupt.
-start_session "'$binary'" 120 40
+# is gone with the interrupt. On one CPU, so that the turn is still at its
+# computation when Ctrl-C comes, however fast the machine.
+start_session "taskset -c 0 '$binary'" 120 40
 wait_for "${message_prompt}\$"
 tm send-keys -t t "$n" Enter
 wait_for "$status_line" 60
 tm resize-window -t t -x 20
 sleep 0.8
+plain | grep -q '%' || fail "the turn ended before the resize could be seen"
 tm send-keys -t t C-c
 wait_for "^${message_interrupted:0:15}" 60
 sleep 0.3

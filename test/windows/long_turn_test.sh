@@ -29,12 +29,7 @@ control_c_exit=58
 start_session "wine '$program'; s=\$?; printf 'tras el programa'; (exit \$s)"
 wait_for "${message_prompt% }\$" 60
 tm send-keys -t t "$n" Enter
-wait_for "^Calculando $n!… [0-9]\+ %" 120
-tm send-keys -t t C-c
-sleep 0.03
-tm send-keys -t t C-c
-wait_for "^${message_interrupted}\$" 60
-wait_for "${message_question% }\$"
+double_interrupt "$n" '[0-9]\+'
 sleep 0.5
 [ -s "$work/status" ] && fail "the second Ctrl-C of a double press ended the program"
 sleep 1
