@@ -17,7 +17,7 @@ constexpr bool one_product_fills(unsigned threads) { return threads >= toom_from
 // fast_multiply.hpp), on its own threads; with GMP's products, the operands
 // are cut into runs of limbs and the pairs, at most `threads` of them,
 // multiplied on the pool's threads: one large mpz_mul runs on a single
-// core. `product` must not be `a` or `b`. A checkpoint of the pool's turn
+// core. `product` must not be `a` or `b`. A checkpoint of the computation's turn
 // comes first.
 void parallel_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned threads, const Computation& work);
 
