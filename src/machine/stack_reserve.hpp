@@ -31,9 +31,3 @@ struct StartLimit {
 // least_stack_kib, grows nothing and says which limit and what it would
 // take: the program must not go on, or it may die of SIGSEGV.
 StartLimit reserve_stack();
-
-// The lowest address the calling thread's stack reaches without growing
-// into memory not yet its own: the end of its reserved stack, or, on
-// Linux's main thread, whose stack grows on demand, of what is mapped
-// already (grown by reserve_stack). 0 where it cannot be told.
-std::uintptr_t stack_low_end();

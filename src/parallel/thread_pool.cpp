@@ -4,7 +4,7 @@
 #include <new>
 #include <system_error>
 
-#include "stack_reserve.hpp"
+#include "stack_bounds.hpp"
 
 ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept, const std::function<void()>& at_worker_end)
     : stack_kept_(stack_kept)

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stack_reserve.hpp"
+#include "stack_bounds.hpp"
 #include "thread_pool.hpp"
 
 namespace {
