@@ -1,57 +1,32 @@
 #include "interrupt_wait.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <system_error>
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "sigint_file_linux.hpp"
+
 // SIGINT is blocked in every thread while this lives, so that none is
-// ended by it, and read from a signalfd: it comes to the waiting thread
-// as a file becoming readable, beside the eventfd that wake() writes.
+// ended by it, and read from a signalfd (SigintFile): it comes to the
+// waiting thread as a file becoming readable, beside the eventfd that
+// wake() writes. A Ctrl-C still pending at the end came during the turn,
+// and is dropped.
 struct InterruptWait::State {
-    sigset_t interrupt{};
-    sigset_t previous_mask{};
-    int signals = -1;
+    SigintFile signals;
     int wakes = -1;
 
-    State()
+    State() : wakes(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
-        sigemptyset(&interrupt);
-        sigaddset(&interrupt, SIGINT);
-        if (const int error = pthread_sigmask(SIG_BLOCK, &interrupt, &previous_mask); error != 0)
-            throw std::system_error(error, std::generic_category());
-        signals = signalfd(-1, &interrupt, SFD_CLOEXEC | SFD_NONBLOCK);
-        wakes = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (signals < 0 || wakes < 0) {
-            const int error = errno;
-            release();
-            throw std::system_error(error, std::generic_category());
-        }
+        if (wakes < 0)
+            throw std::system_error(errno, std::generic_category());
     }
-    ~State() { release(); }
+    ~State() { close(wakes); }
     State(const State&) = delete;
     State& operator=(const State&) = delete;
-
-    void release() noexcept
-    {
-        if (signals >= 0) {
-            // A Ctrl-C still pending would end the program as soon as
-            // SIGINT is unblocked: it came during the turn, and is dropped.
-            signalfd_siginfo info{};
-            while (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            }
-            close(signals);
-        }
-        if (wakes >= 0)
-            close(wakes);
-        (void)pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
-    }
 };
 
 InterruptWait::InterruptWait() : state_(std::make_unique<State>()) {}
@@ -60,7 +35,7 @@ InterruptWait::~InterruptWait() = default;
 
 InterruptWait::Event InterruptWait::wait(std::chrono::milliseconds timeout)
 {
-    pollfd watched[2] = {{state_->signals, POLLIN, 0}, {state_->wakes, POLLIN, 0}};
+    pollfd watched[2] = {{state_->signals.descriptor(), POLLIN, 0}, {state_->wakes, POLLIN, 0}};
     const int ready = poll(watched, 2, static_cast<int>(timeout.count()));
     if (ready <= 0)
         return Event::timeout; // an EINTR as well: the caller's next wait goes on
@@ -70,10 +45,7 @@ InterruptWait::Event InterruptWait::wait(std::chrono::milliseconds timeout)
             return Event::timeout; // read already by a wait before: the caller waits again
         return Event::woken;
     }
-    signalfd_siginfo info{};
-    if (read(state_->signals, &info, sizeof info) != static_cast<ssize_t>(sizeof info))
-        return Event::timeout;
-    return Event::interrupt;
+    return state_->signals.take() ? Event::interrupt : Event::timeout;
 }
 
 void InterruptWait::wake()

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include <poll.h>
 #include <pthread.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "editor_keys_linux.hpp"
@@ -97,14 +97,7 @@ LineEditor::~LineEditor()
 {
     (void)sigaction(SIGWINCH, &previous_on_resize_, nullptr);
     (void)sigaction(SIGCONT, &previous_on_continue_, nullptr);
-    if (interrupts_ >= 0) {
-        // A Ctrl-C not yet taken would end the program once unblocked: dropped.
-        signalfd_siginfo info{};
-        while (::read(interrupts_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        }
-        ::close(interrupts_);
-        (void)pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
-    }
+    interrupts_.reset(); // a Ctrl-C not yet taken is dropped
     try {
         terminal_.write(prompt_.data(), prompt_.size());
     } catch (const WriteError&) {
@@ -289,24 +282,21 @@ void LineEditor::catch_interrupts()
     struct sigaction current {};
     if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
         return;
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    if (pthread_sigmask(SIG_BLOCK, &interrupt, &mask_before_) != 0)
-        return;
-    interrupts_ = signalfd(-1, &interrupt, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (interrupts_ < 0)
-        (void)pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr); // Ctrl-C ends the program, as libedit has it
+    try {
+        interrupts_ = std::make_unique<SigintFile>();
+    } catch (const std::system_error&) {
+        // Ctrl-C ends the program, as libedit has it.
+    }
 }
 
 // Waits until the terminal has a byte for the next read, or SIGINT has
 // come: true for SIGINT, taken. A resize or fg meanwhile redraws the line.
 bool LineEditor::wait_for_key_or_interrupt()
 {
-    if (interrupts_ < 0)
+    if (!interrupts_)
         return false;
     for (;;) {
-        pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {interrupts_, POLLIN, 0}};
+        pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {interrupts_->descriptor(), POLLIN, 0}};
         if (poll(watched, 2, -1) < 0) {
             if (errno != EINTR)
                 return false; // the read reports what is wrong
@@ -315,8 +305,7 @@ bool LineEditor::wait_for_key_or_interrupt()
         }
         if (watched[0].revents != 0)
             return false;
-        signalfd_siginfo info{};
-        if (::read(interrupts_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        if (interrupts_->take())
             return true;
     }
 }

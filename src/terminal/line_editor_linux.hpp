@@ -12,6 +12,7 @@
 #include <histedit.h>
 
 #include "interrupt_grace.hpp"
+#include "sigint_file_linux.hpp"
 #include "stream.hpp"
 
 // The user's lines at a terminal, read through libedit: the line can be
@@ -71,9 +72,8 @@ private:
 
     Sink& terminal_;
     const InterruptGrace& grace_;
-    // SIGINT as a file, and the signal mask from before it was blocked; -1 where not caught.
-    int interrupts_ = -1;
-    sigset_t mask_before_{};
+    // SIGINT as a file, while it is caught.
+    std::unique_ptr<SigintFile> interrupts_;
     // One history per question, made when it is first asked; the editor
     // that uses them goes first.
     std::map<Question, std::unique_ptr<History, HistoryEnd>> histories_;
