@@ -23,11 +23,13 @@ class BinaryTranscript : public testing::TestWithParam<Transcript> {};
 
 TEST_P(BinaryTranscript, WritesExactlyTheExpectedBytesAndExitsWithZero)
 {
-    ChildProcess child(factorial_command());
-    ASSERT_TRUE(child.communicate(GetParam().input, 120s)) << "no end of output within the time limit";
-    EXPECT_EQ(child.wait(), 0) << "standard error: " << testing::PrintToString(child.error_output());
+    const FinishedRun run = run_to_end(factorial_command(), GetParam().input, 120s);
+    ASSERT_TRUE(run.ended) << "no end of output within the time limit";
+    if (run.runner_retries > 0)
+        std::cout << "the runner failed to start the program " << run.runner_retries << " time(s); started again\n";
+    EXPECT_EQ(run.status, 0) << "standard error: " << testing::PrintToString(run.error_output);
     std::string output;
-    ASSERT_TRUE(as_lf(child.output(), output));
+    ASSERT_TRUE(as_lf(run.output, output));
     EXPECT_TRUE(matches_transcript(output, GetParam().output));
 }
 

@@ -286,6 +286,27 @@ bool ChildProcess::limit_cpus(unsigned count) const
     return sched_setaffinity(pid_, sizeof first, &first) == 0;
 }
 
+FinishedRun run_to_end(const std::vector<std::string>& argv, std::string_view input, std::chrono::milliseconds timeout)
+{
+    const char* runner = std::getenv("FACTORIAL_RUNNER");
+    const bool under_runner = runner != nullptr && *runner != '\0';
+    constexpr unsigned most_retries = 2;
+    FinishedRun run;
+    for (;;) {
+        ChildProcess child(argv);
+        run.ended = child.communicate(input, timeout);
+        if (!run.ended)
+            return run;
+        run.status = child.wait();
+        run.output = child.output();
+        run.error_output = child.error_output();
+        const bool never_started = run.status != 0 && run.output.empty() && run.error_output.empty();
+        if (!under_runner || !never_started || run.runner_retries == most_retries)
+            return run;
+        ++run.runner_retries;
+    }
+}
+
 std::vector<std::string> factorial_command()
 {
     // Two variables, not one command line to split: a path may hold spaces.

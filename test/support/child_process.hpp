@@ -70,6 +70,21 @@ private:
     std::size_t error_filling_ = 0;
 };
 
+// One whole run of a command: what it wrote and how it ended.
+struct FinishedRun {
+    bool ended = false; // false: the output did not end within the time limit
+    int status = -1;    // as ChildProcess::wait() gives it
+    std::string output;
+    std::string error_output;
+    unsigned runner_retries = 0; // starts the runner failed, before the run that counted
+};
+
+// Runs `argv` with `input` to its end. Under a runner (FACTORIAL_RUNNER), a
+// run that fails having written nothing at all, on either stream, never
+// reached the program, which writes its title first: wine does that, rarely,
+// on a loaded host. Such a start is tried again, twice at most, and counted.
+FinishedRun run_to_end(const std::vector<std::string>& argv, std::string_view input, std::chrono::milliseconds timeout);
+
 // The command that starts the program under test: FACTORIAL_PROGRAM (else
 // the binary built here), run by FACTORIAL_RUNNER (wine, say) if that is set.
 std::vector<std::string> factorial_command();
