@@ -8,13 +8,19 @@ Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--ten-million | --ti
   busy host can be told from a slow program.
 
 1. One turn of 1000000! into a pipe on 1, 2, 4 and 8 CPUs and on all of
-   them (taskset -c 0-(k-1)), against GMP alone (reference_factorial)
-   pinned to one CPU, in 3 paired runs: each run's wall-time and peak
-   memory ratios, and in how many runs each target held. Targets: wall
-   <= 0.45x, 0.30x, 0.20x, 0.14x on 1, 2, 4, 8 CPUs, all CPUs no slower
-   than 8; memory <= 1.5x on one CPU, 2.0x on more.
+   them (taskset -c 0-(k-1)), in 3 rounds of three runs: the program; its
+   peer, FLINT 3.6's fmpz_fac_ui and fmpz_get_str on as many CPUs and
+   threads (bench/flint_peer_factorial.c, against the FLINT that
+   scripts/setup-flint.sh --peer builds once from Debian sid's source
+   package; left out, and said, where that cannot be made); and GMP alone
+   (reference_factorial) on one CPU. Each round's wall-time and peak memory
+   ratios, and in how many rounds each target held. Targets: wall against
+   FLINT <= 0.85x, 0.75x, 0.70x, 0.60x on 1, 2, 4, 8 CPUs; against GMP
+   alone <= 0.40x, 0.26x, 0.20x, 0.14x, all CPUs no slower than 8; peak
+   memory no more than FLINT's, <= 1.5x GMP alone's on one CPU and 3.0x on
+   every count.
 2. Ten turns of 1000000! in one run against one: peak memory, target
-   <= 1.1x (and <= 2.0x of GMP alone).
+   <= 1.1x (and <= 3.0x of GMP alone).
 3. 100000 small turns from a file, output into a pipe read by this process,
    against plain C stdio (stdio_dialogue): CPU time, target at least 20x
    less; wall time printed too (process start-up dominates it).
@@ -23,8 +29,9 @@ Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--ten-million | --ti
    on one thread, on 1 and 8 threads, 3 paired rounds: targets <= 0.35x
    on one thread, 0.12x on 8.
 5. With --ten-million: 10000000! as in 1, on 1 and 8 CPUs and all of them,
-   targets wall <= 0.35x on one CPU and 0.12x on 8; and the product of its
-   halves' size (1700000 limbs) as in 4.
+   targets wall against FLINT <= 0.85x on one CPU and 0.50x on 8, against
+   GMP alone <= 0.30x and 0.09x; and the product of its halves' size
+   (1700000 limbs) as in 4.
 With --timeline, instead: the phases of 1000000! and 10000000! on each
 CPU count (the product, the reciprocal, the powers, the root's division,
 the halves' fractions, each level of splits, the leaves), from a build
@@ -108,51 +115,104 @@ def cpu_counts():
     return [k for k in (1, 2, 4, 8) if k < available] + [available]
 
 
-# Wall-time targets against GMP alone on one CPU, by CPU count; "all" is
-# every CPU the benchmark may use. Peak memory: 1.5x on one CPU, 2.0x on more.
+# Wall-time targets by CPU count, against GMP alone on one CPU and against
+# FLINT's own factorial and conversion on as many CPUs; "all" is every CPU
+# the benchmark may use, no slower than 8. Peak memory: at most FLINT's, and
+# 1.5x GMP alone's on one CPU, 3.0x on every count.
 TARGETS = {
-    1000000: {1: 0.45, 2: 0.30, 4: 0.20, 8: 0.14},
-    10000000: {1: 0.35, 8: 0.12},
+    1000000: {1: 0.40, 2: 0.26, 4: 0.20, 8: 0.14},
+    10000000: {1: 0.30, 8: 0.09},
+}
+PEER_TARGETS = {
+    1000000: {1: 0.85, 2: 0.75, 4: 0.70, 8: 0.60},
+    10000000: {1: 0.85, 8: 0.50},
 }
 PRODUCT_TARGETS = {1: 0.35, 8: 0.12}
+PEER_SERIES = "3.6"
 
 
-def large_turn(build, probe, n, counts, runs):
-    """n! in one turn through the dialogue on each CPU count, paired with GMP
-    alone on one CPU, `runs` rounds: each run's ratios, and in how many of
-    them each target held (two of three make it)."""
+def flint_peer(build):
+    """FLINT 3.6 for the benchmark alone (scripts/setup-flint.sh --peer) and
+    the peer program built against it: (binary, version), or None where it
+    cannot be made, which is said and the benchmark goes on without it."""
+    setup = subprocess.run(["scripts/setup-flint.sh", "--peer"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+    if setup.returncode != 0:
+        reason = setup.stderr.strip().splitlines()[-1] if setup.stderr.strip() else f"status {setup.returncode}"
+        print(f"FLINT {PEER_SERIES} could not be made ({reason}): the benchmark goes on without it")
+        return None
+    cache = os.environ.get("FACTORIAL_CACHE", os.path.expanduser("~/.cache/factorial"))
+    prefix = os.path.join(cache, f"flint-peer-{PEER_SERIES}")
+    binary = os.path.join(build, "bench", "flint_peer_factorial")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "flint_peer_factorial.c")
+    subprocess.run(["cc", "-O2", "-Wall", "-Wextra", "-Werror", "-I", f"{prefix}/include", source,
+                    f"{prefix}/lib/libflint.a", "-lmpfr", "-lgmp", "-lpthread", "-lm", "-o", binary], check=True)
+    with open(os.path.join(prefix, "versions")) as stamp:
+        version = stamp.read().split()[1]
+    return binary, version
+
+
+def met(ratios, target):
+    return "-" if target is None else f"{sum(r <= target for r in ratios)}/{len(ratios)}"
+
+
+def shown(ratios):
+    return " ".join(f"{r:.3f}x" for r in ratios)
+
+
+def large_turn(build, probe, n, counts, runs, peer):
+    """n! in one turn through the dialogue on each CPU count, in `runs`
+    rounds of three: the program, FLINT's fmpz_fac_ui and fmpz_get_str on
+    as many CPUs and threads (where the peer could be made), and GMP alone on
+    one CPU. Each round's ratios, and in how many each target held (two of
+    three make it)."""
     ours_argv = [f"{build}/factorial"]
     ref_argv = [f"{build}/bench/reference_factorial", str(n)]
     stdin = b"%d\nn\n" % n
-    print(f"{n}! in one turn, into a pipe, against GMP alone on one CPU ({runs} paired runs each)")
-    print("  CPUs   wall ratio of each run     met   peak memory ratio of each run   met   probe   factorial, GMP alone")
+    peer_name = f"FLINT {peer[1]}" if peer else "FLINT (not made)"
+    print(f"{n}! in one turn, into a pipe: the program against {peer_name} on as many CPUs and GMP alone on one "
+          f"({runs} rounds)")
     best_on_eight = None
     for k in counts:
-        walls, peaks, seconds = [], [], []
+        against_gmp, against_peer, memory_gmp, memory_peer, seconds, peaks = [], [], [], [], [], []
         for _ in range(runs):
             ours = run(ours_argv, stdin, k)
+            theirs = run([peer[0], str(n), str(k)], b"", k) if peer else None
             ref = run(ref_argv, b"", 1)
             if ref[0] not in ours[0]:
                 sys.exit(f"the result of {n}! differs from GMP's")
-            walls.append(ours[1] / ref[1])
-            peaks.append(ours[3] / ref[3])
-            seconds.append((ours[1], ref[1]))
-        wall_target = TARGETS[n].get(k)
+            if theirs and theirs[0] != ref[0]:
+                sys.exit(f"FLINT's {n}! differs from GMP's")
+            against_gmp.append(ours[1] / ref[1])
+            memory_gmp.append(ours[3] / ref[3])
+            if theirs:
+                against_peer.append(ours[1] / theirs[1])
+                memory_peer.append(ours[3] / theirs[3])
+            seconds.append((ours[1], theirs[1] if theirs else float("nan"), ref[1]))
+            peaks.append((ours[3], theirs[3] if theirs else 0, ref[3]))
+        gmp_target = TARGETS[n].get(k)
         if k == 8:
-            best_on_eight = sorted(walls)[len(walls) // 2]
-        if wall_target is None and k > 8 and best_on_eight is not None:
-            wall_target = best_on_eight  # no slower than on 8
-        memory_target = 1.5 if k == 1 else 2.0
-        met_wall = "-" if wall_target is None else f"{sum(w <= wall_target for w in walls)}/{runs}"
-        met_memory = f"{sum(m <= memory_target for m in peaks)}/{runs}"
+            best_on_eight = sorted(against_gmp)[len(against_gmp) // 2]
+        if gmp_target is None and k > 8 and best_on_eight is not None:
+            gmp_target = best_on_eight  # no slower than on 8
+        peer_target = PEER_TARGETS[n].get(k)
+        memory_target = 1.5 if k == 1 else 3.0
         ratio = probe_ratio(probe, k)
-        shown = "-" if ratio is None else f"{ratio:.2f}x"
-        target = "" if wall_target is None else f" (<= {wall_target:.2f}x)"
-        median_seconds = sorted(seconds)[len(seconds) // 2]
-        print(f"  {k:4}   {' '.join(f'{w:.3f}x' for w in walls):24} {met_wall:>4}{target:12} "
-              f"{' '.join(f'{m:.2f}x' for m in peaks):17} {met_memory:>4} (<= {memory_target}x)  {shown:>5}   "
-              f"{median_seconds[0]:.3f} s, {median_seconds[1]:.3f} s")
-    print(f"  GMP alone's peak memory: {ref[3] / 1024:.1f} MiB")
+        probe_shown = "-" if ratio is None else f"{ratio:.2f}x"
+        middle = sorted(seconds)[len(seconds) // 2]
+        top = [max(p[i] for p in peaks) / 1024 for i in range(3)]
+        print(f"  {k} CPUs (probe {probe_shown}); seconds, median round: program {middle[0]:.3f}, "
+              f"FLINT {middle[1]:.3f}, GMP alone {middle[2]:.3f}")
+        if peer:
+            print(f"    wall / FLINT      {shown(against_peer):26} {met(against_peer, peer_target):>4}"
+                  + (f" (<= {peer_target:.2f}x)" if peer_target else ""))
+        print(f"    wall / GMP alone  {shown(against_gmp):26} {met(against_gmp, gmp_target):>4}"
+              + (f" (<= {gmp_target:.2f}x)" if gmp_target else ""))
+        if peer:
+            print(f"    peak / FLINT      {shown(memory_peer):26} {met(memory_peer, 1.0):>4} (<= 1.00x)")
+        print(f"    peak / GMP alone  {shown(memory_gmp):26} {met(memory_gmp, memory_target):>4} "
+              f"(<= {memory_target:.2f}x)")
+        print(f"    peak MiB, largest: program {top[0]:.1f}, FLINT {top[1]:.1f}, GMP alone {top[2]:.1f}")
 
 
 def product(build, probe, limbs):
@@ -180,7 +240,7 @@ def ten_turns(build):
     ref = run([f"{build}/bench/reference_factorial", "1000000"], b"", 1)[3]
     print("ten turns of 1000000! in one run on all CPUs, against one (largest of 3 runs each)")
     print(f"  peak memory {max(ten) / 1024:.1f} MiB against {max(one) / 1024:.1f} MiB: "
-          f"{max(ten) / max(one):.2f}x (target <= 1.1x), {max(ten) / ref:.2f}x GMP alone's (target <= 2.0x)")
+          f"{max(ten) / max(one):.2f}x (target <= 1.1x), {max(ten) / ref:.2f}x GMP alone's (target <= 3.0x)")
 
 
 def small_turns(build):
@@ -244,13 +304,14 @@ def main():
         timeline()
         return
     probe = build_probe(probe, build)
-    large_turn(build, probe, 1000000, cpu_counts(), 3)
+    peer = flint_peer(build)
+    large_turn(build, probe, 1000000, cpu_counts(), 3, peer)
     ten_turns(build)
     small_turns(build)
     product(build, probe, 144000)
     if flags["--ten-million"]:
         available = len(os.sched_getaffinity(0))
-        large_turn(build, probe, 10000000, [k for k in (1, 8) if k < available] + [available], 3)
+        large_turn(build, probe, 10000000, [k for k in (1, 8) if k < available] + [available], 3, peer)
         product(build, probe, 1700000)
 
 

@@ -15,13 +15,15 @@ scripts/setup-flint.sh
 
 # Sources that build on Linux; the Windows-only ones (the probe, the
 # *_windows.cpp files) are checked by the cross-compiler's warnings, and
-# the products without FLINT by CI's build without it.
+# the products without FLINT by CI's build without it. The benchmark's
+# FLINT peer builds against a FLINT no build here has: clang-tidy has no
+# compile command for it, and the benchmark's cc -Wall -Werror checks it.
 mapfile -t windows_sources < <(git ls-files --cached --others --exclude-standard 'test/windows/*.cpp' 'src/*_windows.cpp' \
     src/arithmetic/fast_multiply_gmp.cpp)
 mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.hpp' '*.c' |
     grep -v -e '^test/windows/.*\.cpp$' -e '^src/.*_windows\.cpp$' -e '^src/arithmetic/fast_multiply_gmp\.cpp$')
 mapfile -t fuzz_sources < <(printf '%s\n' "${sources[@]}" | grep '^fuzz/')
-mapfile -t other_sources < <(printf '%s\n' "${sources[@]}" | grep -v '^fuzz/' | grep -v '\.hpp$')
+mapfile -t other_sources < <(printf '%s\n' "${sources[@]}" | grep -v -e '^fuzz/' -e '\.hpp$' -e '^bench/flint_peer')
 
 check_format() { clang-format --dry-run --Werror "${sources[@]}" "${windows_sources[@]}"; }
 

@@ -11,6 +11,10 @@
 # scripts/setup-windows.sh makes first (the compiler specs and GMP), and
 # that script runs it.
 #
+# With --peer, the newest FLINT 3.6 of Debian's unstable suite (sid), built
+# the same way: the benchmark's peer (bench/run.py), never linked into the
+# program. Made once, and reused whatever sid has moved on to since.
+#
 # The machine's apt sources stay as they are: the source packages are
 # fetched through a private apt state that names the machine's own archive
 # with trixie's suite. One line per step on standard error; each step's own
@@ -25,6 +29,7 @@ suite=trixie
 # trixie's: a stable release's versions stay
 flint_version=3.1.3-2
 mpfr_version=4.2.2-1
+peer_series=3.6
 if [ "${1:-}" != --windows ] && [ "$(uname -m)" != x86_64 ]; then
     say "info: not an x86-64 machine: the program's products are GMP's alone, and FLINT is not built"
     exit 0
@@ -48,6 +53,12 @@ else
     host_options=()
     compiler_version=$(gcc -dumpfullversion) || err "no version from gcc"
     versions="FLINT $flint_version from $suite, gcc $compiler_version"
+fi
+if [ "${1:-}" = --peer ]; then
+    suite=sid
+    flint_version="" # sid's newest, checked to be of the series once fetched
+    prefix="$cache/flint-peer-$peer_series"
+    versions=""
 fi
 stamp="$prefix/versions"
 
@@ -80,9 +91,17 @@ update_private_state() {
 # the tarball checked against the .dsc's sha256, then unpacked into
 # $work/$1. Debian's own patch tarball is left out (FLINT's one change is
 # for armhf, MPFR's do not touch the library), and may fail to come.
+# An empty version takes the suite's newest, and names it in $work/version.
 fetch_source() {
     local package=$1 version=$2
-    (cd "$work" && private_apt source --download-only "$package=$version") || true
+    (cd "$work" && private_apt source --download-only "$package${version:+=$version}") || true
+    if [ -z "$version" ]; then
+        local found
+        for found in "$work/${package}"_*.dsc; do break; done
+        version=${found#"$work/${package}_"}
+        version=${version%.dsc}
+        echo "$version" >"$work/version"
+    fi
     local dsc="$work/${package}_$version.dsc" tarball expected actual
     [ -f "$dsc" ] || { echo "${package}_$version.dsc was not fetched"; return 1; }
     read -r expected tarball < <(awk '/^Checksums-Sha256:/ {on = 1; next} /^[^ ]/ {on = 0}
@@ -127,7 +146,7 @@ build_flint() {
     cp COPYING COPYING.LESSER "$prefix/share/licenses/flint/"
 }
 
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$versions" ]; then
+if [ -n "$versions" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" != "$versions" ]; then
     say "info: the cached FLINT was made with $(cat "$stamp"); making it anew for $versions"
     rm -rf "$prefix"
 fi
@@ -140,8 +159,16 @@ uri=$(archive_uri)
 work=$(mktemp -d)
 state="$work/apt"
 trap 'rm -rf "$work"' EXIT
-step flint-source "fetching the source packages from $suite (FLINT $flint_version${host:+, MPFR $mpfr_version})" \
+step flint-source "fetching the source packages from $suite (FLINT ${flint_version:-$peer_series}${host:+, MPFR $mpfr_version})" \
     fetch_sources
+if [ -z "$flint_version" ]; then
+    flint_version=$(cat "$work/version")
+    case $flint_version in
+    "$peer_series".*) ;;
+    *) err "$suite's FLINT is $flint_version, not of the $peer_series series" ;;
+    esac
+    versions="FLINT $flint_version from $suite, gcc $compiler_version"
+fi
 rm -rf "$prefix"
 if [ -n "${host:-}" ]; then
     step mpfr-build "building MPFR for $host into $prefix" build_mpfr

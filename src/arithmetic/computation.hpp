@@ -36,6 +36,9 @@ public:
 
     [[nodiscard]] unsigned threads() const { return pool_.threads(); }
     [[nodiscard]] Multiplier multiplier() const { return multiplier_; }
+    // Kept on one thread, whose products reuse the scratch; given back on
+    // several, each of which would hold the block of its largest product.
+    [[nodiscard]] Scratch scratch() const { return threads() > 1 ? Scratch::given_back : Scratch::kept; }
     [[nodiscard]] Timeline& timeline() const { return timeline_; }
 
     // A place where the computation may stop: throws TurnInterrupted once

@@ -15,22 +15,41 @@ enum class Multiplier {
 };
 
 // From this many limbs in the shorter operand on, the transform is faster
-// than mpz_mul (doc/performance.md).
+// than mpz_mul (doc/performance.md); from transform_unbalanced_from_limbs
+// already where the longer is at least half as long again, which mpz_mul
+// cuts into several balanced products.
 constexpr std::size_t transform_from_limbs = 1000;
+constexpr std::size_t transform_unbalanced_from_limbs = 500;
+
+// Whether the transform takes a product of operands of these lengths.
+constexpr bool transform_pays(std::size_t a_limbs, std::size_t b_limbs)
+{
+    const std::size_t shorter = a_limbs < b_limbs ? a_limbs : b_limbs;
+    const std::size_t longer = a_limbs < b_limbs ? b_limbs : a_limbs;
+    return shorter >= transform_from_limbs || (shorter >= transform_unbalanced_from_limbs && 2 * longer >= 3 * shorter);
+}
 
 // `transform` where the program was built with FLINT and this CPU runs its
 // code (x86-64-v3: AVX2, FMA, BMI2 and the rest, with the system saving the
 // vector registers); `gmp` elsewhere.
 Multiplier fastest_multiplier();
 
+// What the calling thread does with the transform's scratch after a
+// product: one block per thread, grown to the thread's largest product.
+enum class Scratch {
+    kept,       // held for the next products: the fastest where one thread makes them all
+    given_back, // freed where several times what the product needed: each
+                // of several threads would hold the block of its largest
+};
+
 // product = a * b by `multiplier`; product may be a or b. Exact either way.
-void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier);
+void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, Scratch scratch = Scratch::kept);
 
 // The same on up to `threads` threads where the transform multiplies:
 // FLINT's own, which share one transform, started by start_multiply_threads.
 // Where it does not, as multiply().
-void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier,
-                                   unsigned threads);
+void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads,
+                                   Scratch scratch = Scratch::kept);
 
 // Frees what the calling thread's transforms keep for the next ones (their
 // tables of roots of unity). A thread that multiplied calls it before it

@@ -15,6 +15,7 @@
 #include <flint/thread_pool.h>
 
 #include "big_integer.hpp"
+#include "transform_buffer.hpp"
 
 namespace {
 
@@ -64,9 +65,15 @@ bool runs_x86_64_v3()
     return (xcr0 & sse_and_avx_state) == sse_and_avx_state;
 }
 
-// product = a * b for operands of at least transform_from_limbs limbs,
-// magnitudes first: FLINT takes the longer operand first, and writes to
-// limbs of neither operand.
+// FLINT's transform itself (fft_small.h, whose inline vector code needs
+// x86-64-v3 in every file that includes it): flint_mpn_mul would hand the
+// unbalanced products that transform_pays takes below FLINT's own
+// threshold to mpn_mul.
+extern "C" void mpn_mul_default_mpn_ctx(mp_ptr product, mp_srcptr a, mp_size_t a_limbs, mp_srcptr b, mp_size_t b_limbs);
+
+// product = a * b for operands that transform_pays, magnitudes first:
+// FLINT takes the longer operand first, and writes to limbs of neither
+// operand.
 void transform_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b)
 {
     const int sign = mpz_sgn(a) * mpz_sgn(b);
@@ -80,10 +87,24 @@ void transform_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b)
     if (square)
         flint_mpn_sqr(limbs, mpz_limbs_read(a), a_limbs);
     else
-        flint_mpn_mul(limbs, mpz_limbs_read(a), a_limbs, mpz_limbs_read(b), b_limbs);
+        mpn_mul_default_mpn_ctx(limbs, mpz_limbs_read(a), a_limbs, mpz_limbs_read(b), b_limbs);
     const mp_size_t size = a_limbs + b_limbs; // a top limb of 0 is dropped here
     mpz_limbs_finish(result.get(), sign < 0 ? -size : size);
     mpz_swap(product, result.get());
+}
+
+// The transform's scratch a thread keeps after a product of `product_limbs`
+// where it gives it back: its block serves the next products of about the
+// size, as a phase's are, and a large block several times what this product
+// needed (about 6 bytes per byte of product), left by larger products, is
+// given back rather than held beside every later number. Smaller blocks
+// are kept: given back after each product, their allocation and first
+// touch cost a sixth of the conversion's time (doc/performance.md).
+std::size_t kept_transform_buffer_bytes(std::size_t product_limbs)
+{
+    constexpr std::size_t bytes_per_limb = sizeof(mp_limb_t) * 16;
+    constexpr std::size_t always_kept = std::size_t{8} << 20;
+    return std::max(always_kept, product_limbs * bytes_per_limb);
 }
 
 // What ends the program where FLINT cannot start a thread: FLINT's calls
@@ -105,20 +126,25 @@ Multiplier fastest_multiplier()
     return runs_x86_64_v3() ? Multiplier::transform : Multiplier::gmp;
 }
 
-void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier)
+void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, Scratch scratch)
 {
-    if (multiplier == Multiplier::transform && std::min(mpz_size(a), mpz_size(b)) >= transform_from_limbs)
-        transform_multiply(product, a, b);
-    else
+    if (multiplier != Multiplier::transform || !transform_pays(mpz_size(a), mpz_size(b))) {
         mpz_mul(product, a, b);
+        return;
+    }
+    const std::size_t product_limbs = mpz_size(a) + mpz_size(b);
+    transform_multiply(product, a, b);
+    if (scratch == Scratch::given_back)
+        give_back_transform_buffer(kept_transform_buffer_bytes(product_limbs));
 }
 
-void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads)
+void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads,
+                                   Scratch scratch)
 {
     // How many of FLINT's threads the calling thread may take, for this
     // product alone; FLINT hands out only those that are free.
     _flint_set_num_workers(static_cast<int>(std::max(threads, 1U)) - 1);
-    multiply(product, a, b, multiplier);
+    multiply(product, a, b, multiplier, scratch);
     _flint_set_num_workers(0);
 }
 

@@ -3,10 +3,13 @@
 
 Multiplier fastest_multiplier() { return Multiplier::gmp; }
 
-void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier /*multiplier*/) { mpz_mul(product, a, b); }
+void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier /*multiplier*/, Scratch /*scratch*/)
+{
+    mpz_mul(product, a, b);
+}
 
 void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier /*multiplier*/,
-                                   unsigned /*threads*/)
+                                   unsigned /*threads*/, Scratch /*scratch*/)
 {
     mpz_mul(product, a, b);
 }

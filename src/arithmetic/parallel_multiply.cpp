@@ -73,7 +73,7 @@ void multiply_runs(std::vector<Part>& parts, const Runs& runs, const Computation
         mpz_t a_run;
         mpz_t b_run;
         multiply(parts[k].value.get(), limb_run(a_run, runs.a, i * runs.run, runs.run),
-                 limb_run(b_run, runs.b, j * runs.run, runs.run), work.multiplier());
+                 limb_run(b_run, runs.b, j * runs.run, runs.run), work.multiplier(), work.scratch());
     };
     const auto add_halves = [&](std::size_t begin, std::size_t middle) {
         Part& low = parts[begin];
@@ -113,10 +113,10 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
     mpz_t b_low;
     a = limb_run(a_low, a, 0, low_limbs);
     b = square ? a : limb_run(b_low, b, 0, low_limbs);
-    if (work.multiplier() == Multiplier::transform && std::min(mpz_size(a), mpz_size(b)) >= transform_from_limbs) {
+    if (work.multiplier() == Multiplier::transform && transform_pays(mpz_size(a), mpz_size(b))) {
         // The transform's threads share one transform: cut into pieces,
         // the operands would cost nearly a whole transform each.
-        multiply_on_transform_threads(product, a, b, work.multiplier(), threads);
+        multiply_on_transform_threads(product, a, b, work.multiplier(), threads, work.scratch());
         return;
     }
     if (suits_toom(mpz_size(a), mpz_size(b), low_limbs, threads)) {
@@ -129,7 +129,7 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
     // shifts and sums that put them together to pay.
     constexpr std::size_t shortest_run = 64;
     if (cut.a_runs * cut.b_runs <= 1 || cut.run < shortest_run) {
-        multiply(product, a, b, work.multiplier());
+        multiply(product, a, b, work.multiplier(), work.scratch());
         return;
     }
     std::vector<Part> parts(std::size_t{cut.a_runs} * cut.b_runs);

@@ -46,18 +46,18 @@ void multiply_at_points(std::vector<BigInteger>& values, const Operands& op, con
         if (i + 1 == values.size()) { // infinity: the leading pieces
             const mpz_srcptr a_top = piece(a_view, op.a, op.parts - 1, op.piece_limbs);
             multiply(values[i].get(), a_top, op.a == op.b ? a_top : piece(b_view, op.b, op.parts - 1, op.piece_limbs),
-                     work.multiplier());
+                     work.multiplier(), work.scratch());
             return;
         }
         BigInteger a_value;
         BigInteger b_value;
         evaluate(a_value.get(), op.a, op.parts, op.piece_limbs, finite_point(i));
         if (op.a == op.b) { // a square: faster than a product
-            multiply(values[i].get(), a_value.get(), a_value.get(), work.multiplier());
+            multiply(values[i].get(), a_value.get(), a_value.get(), work.multiplier(), work.scratch());
             return;
         }
         evaluate(b_value.get(), op.b, op.parts, op.piece_limbs, finite_point(i));
-        multiply(values[i].get(), a_value.get(), b_value.get(), work.multiplier());
+        multiply(values[i].get(), a_value.get(), b_value.get(), work.multiplier(), work.scratch());
     });
 }
 

@@ -64,9 +64,9 @@ mp_bitcnt_t bit_count(std::size_t bits) { return static_cast<mp_bitcnt_t>(bits);
 // into pieces, a square loses what makes it cheaper than a product.
 void power_of_five(mpz_ptr result, std::size_t exponent, const Computation& work)
 {
-    const bool transform_pays = work.multiplier() == Multiplier::transform &&
-                                five_bits_bound(exponent / 2) >= transform_from_limbs * GMP_NUMB_BITS;
-    if (!transform_pays) {
+    const bool by_transform = work.multiplier() == Multiplier::transform &&
+                              five_bits_bound(exponent / 2) >= transform_from_limbs * GMP_NUMB_BITS;
+    if (!by_transform) {
         mpz_ui_pow_ui(result, 5, static_cast<unsigned long>(exponent));
         return;
     }
@@ -372,7 +372,8 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, const Computation& work, con
                 if (j == 0)
                     power_of_five(fives_[0].get(), plan.split_digits(1), work);
                 else
-                    multiply(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get(), work.multiplier());
+                    multiply(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get(), work.multiplier(),
+                             work.scratch());
                 work.checkpoint();
             }
         },

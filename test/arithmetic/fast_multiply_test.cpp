@@ -52,11 +52,15 @@ TEST_P(FastMultiply, MatchesMpzMul)
     gmp_randstate_t random;
     gmp_randinit_default(random);
     constexpr std::size_t t = transform_from_limbs;
+    // Unbalanced: the transform from u limbs where the longer is half as long again.
+    constexpr std::size_t u = transform_unbalanced_from_limbs;
     const struct {
         std::size_t a_limbs;
         std::size_t b_limbs;
-    } shapes[] = {{1, 1},      {t - 1, t - 1}, {t - 1, t},     {t, t},           {t + 1, t},      {100000, t - 1},
-                  {100000, t}, {t, 100000},    {30000, 29000}, {150000, 150000}, {150000, 149999}};
+    } shapes[] = {{1, 1},           {t - 1, t - 1}, {t - 1, t},         {t, t},         {t + 1, t},
+                  {100000, t - 1},  {100000, t},    {t, 100000},        {30000, 29000}, {150000, 150000},
+                  {150000, 149999}, {3 * u / 2, u}, {3 * u / 2 - 1, u}, {u, 3 * u / 2}, {3 * u / 2, u - 1},
+                  {20000, u},       {20000, u - 1}, {u, 20000}};
     BigInteger a;
     BigInteger b;
     BigInteger expected;
@@ -114,6 +118,33 @@ TEST_P(FastMultiply, SquaresZerosAndProductsOverAnOperand)
     BigInteger product;
     multiply(product.get(), zero.get(), a.get(), GetParam());
     EXPECT_EQ(mpz_sgn(product.get()), 0);
+    gmp_randclear(random);
+}
+
+// A thread that gives its scratch back after each product, as on several
+// threads: products after a larger one, and a larger one after those, as
+// exact as with the scratch kept.
+TEST_P(FastMultiply, GivingTheScratchBackKeepsEveryProductExact)
+{
+    gmp_randstate_t random;
+    gmp_randinit_default(random);
+    BigInteger a;
+    BigInteger b;
+    BigInteger expected;
+    BigInteger product;
+    for (const std::size_t limbs : {std::size_t{200000}, std::size_t{1200}, std::size_t{200000}, std::size_t{40000}}) {
+        for (const Scratch scratch : {Scratch::given_back, Scratch::kept}) {
+            make_number(a.get(), limbs, Limbs::random, random);
+            make_number(b.get(), limbs / 2 + 3, Limbs::zeros_in_the_middle, random);
+            mpz_mul(expected.get(), a.get(), b.get());
+            multiply(product.get(), a.get(), b.get(), GetParam(), scratch);
+            EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0)
+                << limbs << " limbs, scratch " << (scratch == Scratch::kept ? "kept" : "given back");
+            multiply_on_transform_threads(product.get(), a.get(), a.get(), GetParam(), 4, scratch);
+            mpz_mul(expected.get(), a.get(), a.get());
+            EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << limbs << " limbs squared on 4 threads";
+        }
+    }
     gmp_randclear(random);
 }
 
