@@ -38,10 +38,12 @@ mp_limb_t chunk_weight(std::size_t chunks_after)
     return weight;
 }
 
-// Leaves of 256 chunks, about 5000 digits, the prototype's size: a leaf's
-// work grows with the square of its size, and each level above the leaves
-// adds one product per node.
-constexpr std::size_t default_leaf_chunks = 256;
+// Leaves of at most this many chunks, about 7300 digits: a leaf's work
+// grows with the square of its size, and each level above the leaves adds
+// one product per node. The leaves are cut evenly, each between half that
+// and that: with leaves of one size the last level's low parts could be
+// nearly empty, a level of products for little.
+constexpr std::size_t most_leaf_chunks = 384;
 
 // log2 5 and log2 10 to double precision: over any width in range their
 // error is far below the margin of 1 bit that the bounds below add.
@@ -350,9 +352,11 @@ std::size_t DecimalPlan::precision(std::size_t node_chunks, unsigned level) cons
 DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs)
 {
     const std::size_t chunks = std::max<std::size_t>((width + chunk_digits - 1) / chunk_digits, 1);
-    DecimalPlan plan{chunks + chunks % 2, default_leaf_chunks, 1, guard_limbs};
-    while ((plan.leaf_chunks << plan.levels) < plan.chunks)
+    DecimalPlan plan{chunks + chunks % 2, most_leaf_chunks, 1, guard_limbs};
+    while ((most_leaf_chunks << plan.levels) < plan.chunks)
         ++plan.levels;
+    const std::size_t leaves = std::size_t{1} << plan.levels;
+    plan.leaf_chunks = (plan.chunks + leaves - 1) / leaves;
     return plan;
 }
 

@@ -60,16 +60,41 @@ TEST(DecimalDigits, RandomNumbersOfManySizes)
     }
 }
 
-// Widths at and around every level's size, where the root's fraction and
+// The widths, a chunk apart, where the plan takes one more level than for
+// the width before.
+std::vector<std::size_t> widths_of_a_new_level(std::size_t most_width)
+{
+    std::vector<std::size_t> widths;
+    for (std::size_t width = chunk_digits; width <= most_width; width += chunk_digits)
+        if (decimal_plan(width).levels > decimal_plan(width - chunk_digits).levels)
+            widths.push_back(width);
+    return widths;
+}
+
+// Every chunk in a leaf, and the leaves even: each the same size but for
+// the last, none emptier than one level fewer would make them.
+TEST(DecimalPlans, CutTheLeavesEvenly)
+{
+    for (std::size_t width = 1; width <= 3000000; width += width / 50 + 1) {
+        const DecimalPlan plan = decimal_plan(width);
+        ASSERT_EQ(plan.chunks % 2, 0U) << width;
+        ASSERT_GE(plan.width(), width);
+        EXPECT_GE(plan.leaf_chunks << plan.levels, plan.chunks) << width << " digits";
+        EXPECT_LT((plan.leaf_chunks - 1) << plan.levels, plan.chunks) << width << " digits";
+    }
+    const std::vector<std::size_t> widths = widths_of_a_new_level(3000000);
+    ASSERT_GE(widths.size(), 4U);
+    for (const std::size_t width : widths)
+        EXPECT_EQ(decimal_plan(width).levels, decimal_plan(width - chunk_digits).levels + 1) << width;
+}
+
+// Widths at and around every level's start, where the root's fraction and
 // the splits are sized: powers of ten, one less, and random numbers.
 TEST(DecimalDigits, WidthsAroundTheLevels)
 {
-    const DecimalPlan plan = decimal_plan(300000);
     std::vector<std::size_t> widths;
-    for (unsigned level = 0; level <= plan.levels; ++level) {
-        const std::size_t span = chunk_digits * (plan.leaf_chunks << level);
-        widths.insert(widths.end(), {span - 1, span, span + 1});
-    }
+    for (const std::size_t start : widths_of_a_new_level(300000))
+        widths.insert(widths.end(), {start - chunk_digits, start - 1, start, start + 1});
     Random random;
     BigInteger x;
     for (const std::size_t width : widths) {
