@@ -51,6 +51,12 @@ void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier
 void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads,
                                    Scratch scratch = Scratch::kept);
 
+// Frees the calling thread's transform scratch, whatever its size: for a
+// thread whose largest products are done, before smaller ones, which then
+// make their own smaller block. `multiplier` is the computation's: with
+// gmp there is nothing to free.
+void give_back_multiply_scratch(Multiplier multiplier);
+
 // Frees what the calling thread's transforms keep for the next ones (their
 // tables of roots of unity). A thread that multiplied calls it before it
 // ends; the next product makes them anew.

@@ -148,6 +148,12 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
     _flint_set_num_workers(0);
 }
 
+void give_back_multiply_scratch(Multiplier multiplier)
+{
+    if (multiplier == Multiplier::transform)
+        give_back_any_transform_buffer();
+}
+
 void release_multiply_tables() { flint_cleanup(); }
 
 void install_multiply_memory_functions(const CheckedAllocation& functions)

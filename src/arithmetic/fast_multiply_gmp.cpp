@@ -14,6 +14,8 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
     mpz_mul(product, a, b);
 }
 
+void give_back_multiply_scratch(Multiplier /*multiplier*/) {}
+
 void release_multiply_tables() {}
 
 void install_multiply_memory_functions(const CheckedAllocation& /*functions*/) {}

@@ -11,3 +11,7 @@
 // Call only on a thread that has just made a product by the transform:
 // that is what the code it runs on the CPU needs (x86-64-v3).
 void give_back_transform_buffer(std::size_t kept_bytes);
+
+// Frees it all where the calling thread has made products by the
+// transform, on a CPU that has it; nothing where it has made none.
+void give_back_any_transform_buffer();

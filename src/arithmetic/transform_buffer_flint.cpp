@@ -5,6 +5,10 @@
 
 #include <flint/fft_small.h>
 
+// FLINT's own mark of a thread whose transform context has been made
+// (fft_small/default_ctx.c), which fft_small.h leaves out.
+extern "C" FLINT_TLS_PREFIX int default_mpn_ctx_initialized; // NOLINT: FLINT's name
+
 void give_back_transform_buffer(std::size_t kept_bytes)
 {
     // The calling thread's context, made by its product just now: this does
@@ -15,4 +19,10 @@ void give_back_transform_buffer(std::size_t kept_bytes)
     flint_aligned_free(context->buffer);
     context->buffer = nullptr;
     context->buffer_alloc = 0;
+}
+
+void give_back_any_transform_buffer()
+{
+    if (default_mpn_ctx_initialized != 0)
+        give_back_transform_buffer(0);
 }

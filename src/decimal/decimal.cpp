@@ -305,20 +305,22 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     const auto form_remainder = [&](unsigned share) {
         parallel_multiply(remainder.get(), quotient.get(), half_power, share, work);
         mpz_sub(remainder.get(), shifted.get(), remainder.get());
+        free_limbs(shifted.get());
     };
-    // On few threads the two products go side by side, each nearly alone
-    // on its share; on many, one after the other, each by Toom-Cook on all
-    // of them, so that the scratch of only one product is live.
     const auto form_high_product = [&](unsigned share) {
         fraction_product(high_product.get(), quotient.get(), scale, share, work);
     };
-    if (one_product_fills(threads)) {
-        form_high_product(threads);
+    // On 2 to 4 threads the two products go side by side, each nearly alone
+    // on its share. On one, and on many (each by Toom-Cook on all of them),
+    // one after the other, so that the scratch of only one product is live,
+    // and the remainder first: the dividend it uses up is then not live
+    // beside the high half's product.
+    if (threads == 1 || one_product_fills(threads)) {
         form_remainder(threads);
+        form_high_product(threads);
     } else {
         work.fork_shares(threads, form_high_product, form_remainder);
     }
-    free_limbs(shifted.get());
     work.advance(scale.plan().chunks - scale.plan().chunks / 2);
     const long correction = correct_quotient(quotient.get(), remainder.get(), half_power);
     // The exact quotient's product: the estimate's, plus or minus the reciprocal a few times.
@@ -408,13 +410,13 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
     BigInteger low;
     if (!split_root(high_fraction.get(), low.get(), x, scale, work))
         return std::nullopt;
-    std::string digits(plan.width() + zeros, '0');
-    // The halves on half the threads each. On few threads the low half's
-    // fraction is formed in its own branch while the high half is
-    // converted; on many, first, by Toom-Cook on all of them, so that its
-    // scratch is not live beside the high half's splits. Each half's
-    // fraction is exact after its last digit, as the number's is.
-    Converter converter(plan, scale.fives(), work, digits.data());
+    // The halves on half the threads each. On 2 to 4 threads the low
+    // half's fraction is formed in its own branch while the high half is
+    // converted; on one, first, and on many, first by Toom-Cook on all of
+    // them, so that its product's scratch is not live beside the high
+    // half's splits, nor the root's beside the tree, whose products are
+    // half the size and less. Each half's fraction is exact after its last
+    // digit, as the number's is.
     const std::size_t half = plan.half_chunks();
     const std::size_t bits = plan.half_precision();
     const unsigned threads = work.threads();
@@ -427,9 +429,13 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
         low_sure = finish_fraction(low_fraction.get(), product.get(), scale);
         work.advance(plan.chunks);
     };
-    const bool low_first = one_product_fills(threads);
-    if (low_first)
+    const bool low_first = threads == 1 || one_product_fills(threads);
+    if (low_first) {
         form_low_fraction(threads);
+        give_back_multiply_scratch(work.multiplier());
+    }
+    std::string digits(plan.width() + zeros, '0');
+    Converter converter(plan, scale.fives(), work, digits.data());
     bool high_sure = false;
     work.fork_shares(
         threads,

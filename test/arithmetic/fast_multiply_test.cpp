@@ -2,6 +2,7 @@
 // the transform takes over, of unequal lengths, squares, a product written
 // over an operand, zero limbs in the middle, all-ones limbs, each sign.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -144,7 +145,13 @@ TEST_P(FastMultiply, GivingTheScratchBackKeepsEveryProductExact)
             mpz_mul(expected.get(), a.get(), a.get());
             EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << limbs << " limbs squared on 4 threads";
         }
+        // All of it given back between phases, and made anew by the next product.
+        give_back_multiply_scratch(GetParam());
+        multiply(product.get(), a.get(), a.get(), GetParam());
+        EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << limbs << " limbs squared after the scratch went";
     }
+    // A thread that never multiplied has nothing to give back.
+    std::thread([&] { give_back_multiply_scratch(GetParam()); }).join();
     gmp_randclear(random);
 }
 
