@@ -10,6 +10,7 @@
 
 #include <gmp.h>
 
+#include "heap_tuning.hpp"
 #include "standard_streams.hpp"
 
 namespace {
@@ -25,14 +26,25 @@ void* checked(void* block)
     return block;
 }
 
-void* allocate(std::size_t size) { return checked(std::malloc(size == 0 ? 1 : size)); }
+// A large block asks for huge pages before its pages are first touched:
+// the numbers and the transform's buffers of a large turn are such blocks.
+void* advised(void* block, std::size_t size)
+{
+    advise_huge_pages(block, size);
+    return block;
+}
+
+void* allocate(std::size_t size) { return advised(checked(std::malloc(size == 0 ? 1 : size)), size); }
 
 void* allocate_zeroed(std::size_t count, std::size_t size)
 {
-    return checked(std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size));
+    return advised(checked(std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size)), count * size);
 }
 
-void* reallocate(void* block, std::size_t size) { return checked(std::realloc(block, size == 0 ? 1 : size)); }
+void* reallocate(void* block, std::size_t size)
+{
+    return advised(checked(std::realloc(block, size == 0 ? 1 : size)), size);
+}
 
 // GMP's forms of the same, which are told the old sizes too.
 void* gmp_reallocate(void* block, std::size_t /*old_size*/, std::size_t new_size)

@@ -1,8 +1,21 @@
 #pragma once
 
+#include <cstddef>
+
 // Tunes the C library's allocator for a large computation on threads:
 // few heaps, and large blocks handed back to the system as soon as they
 // are freed, so that the threads' peaks do not add up and each large turn
 // of a run, finished or stopped, holds no more than the one before.
 // Nothing where the allocator has no such settings.
 void tune_heap_for_large_turns();
+
+// From this size on, a block is worth backing with huge pages.
+constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
+
+// Asks the system to back the block at `block` of `size` bytes with huge
+// pages where it can (Linux's transparent huge pages, which many systems
+// give only to blocks that ask): a large number's pages then come in 2 MiB
+// at a time, not 4 KiB, with one fault and one page-table entry each. Only
+// advice: nothing changes where the system gives none, or for a block
+// smaller than huge_page_bytes.
+void advise_huge_pages(void* block, std::size_t size);

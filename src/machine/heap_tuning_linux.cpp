@@ -2,9 +2,13 @@
 
 #include <cstdlib> // first: where the C library is glibc, it defines __GLIBC__
 
+#include <cstdint>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
+#include <unistd.h>
 
 void tune_heap_for_large_turns()
 {
@@ -17,4 +21,18 @@ void tune_heap_for_large_turns()
     // A fixed threshold also ends glibc's raising of it.
     (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
+}
+
+void advise_huge_pages(void* block, std::size_t size)
+{
+    if (size < huge_page_bytes)
+        return;
+    // The whole pages inside the block: madvise takes page-aligned ranges,
+    // and a block's first bytes share their page with the allocator's header.
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::size_t lead = (page - start % page) % page;
+    const std::size_t whole = (size - lead) / page * page;
+    if (lead < size && whole > 0)
+        (void)madvise(static_cast<char*>(block) + lead, whole, MADV_HUGEPAGE); // advice: a refusal changes nothing
 }

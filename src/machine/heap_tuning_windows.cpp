@@ -1,3 +1,5 @@
 #include "heap_tuning.hpp"
 
 void tune_heap_for_large_turns() {} // the Universal CRT's heap has no such settings
+
+void advise_huge_pages(void* /*block*/, std::size_t /*size*/) {} // large pages need a privilege a user rarely has

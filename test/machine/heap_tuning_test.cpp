@@ -1,10 +1,14 @@
-// The allocator tuning takes effect: with glibc, a block of 1 MiB and more
+// The allocator tuning takes effect, and large blocks ask for huge pages: with glibc, a block of 1 MiB and more
 // is mapped on its own, and goes back to the system when freed, even after
 // a larger one was freed (which, untuned, raises glibc's threshold above it
 // and keeps such blocks in the heap). A program of its own: in a heap with
 // free room, glibc serves a block from there whatever its threshold.
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,45 @@ TEST(HeapTuning, LargeBlocksAreMappedOnTheirOwn)
 #else
     GTEST_SKIP() << "not glibc: nothing to tune";
 #endif
+}
+
+// The VmFlags of the mapping that holds `address`, as /proc/self/smaps
+// lists them; empty where none holds it.
+std::string mapping_flags(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t first = 0;
+        std::uintptr_t end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> first >> dash >> end && dash == '-') {
+            inside = first <= at && at < end;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line + " ";
+    }
+    return {};
+}
+
+// A large block's whole pages ask the kernel for huge pages (smaps's "hg"),
+// wherever it has them.
+TEST(HeapTuning, LargeBlocksAskForHugePages)
+{
+    std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(enabled, modes);
+    if (modes.empty() || modes.find("[never]") != std::string::npos)
+        GTEST_SKIP() << "the kernel gives no transparent huge pages here";
+    constexpr std::size_t size = std::size_t{8} << 20;
+    const std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size)), &std::free);
+    ASSERT_NE(block, nullptr);
+    advise_huge_pages(block.get(), size);
+    EXPECT_NE(mapping_flags(block.get() + size / 2).find(" hg "), std::string::npos)
+        << mapping_flags(block.get() + size / 2);
 }
 
 } // namespace
