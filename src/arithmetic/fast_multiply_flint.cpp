@@ -99,7 +99,7 @@ void transform_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b)
 // needed (about 6 bytes per byte of product), left by larger products, is
 // given back rather than held beside every later number. Smaller blocks
 // are kept: given back after each product, their allocation and first
-// touch cost a sixth of the conversion's time (doc/performance.md).
+// touch cost a sixth of a one-CPU turn's time (doc/performance.md).
 std::size_t kept_transform_buffer_bytes(std::size_t product_limbs)
 {
     constexpr std::size_t bytes_per_limb = sizeof(mp_limb_t) * 16;

@@ -79,6 +79,11 @@ void power_of_five(mpz_ptr result, std::size_t exponent, const Computation& work
         mpz_mul_ui(result, result, 5);
 }
 
+// Whether the two products of a step go one after the other rather than
+// side by side, each on its share: on one thread, and on many, where one
+// product by Toom-Cook takes them all.
+constexpr bool one_after_the_other(unsigned threads) { return threads == 1 || one_product_fills(threads); }
+
 // x = (from >> shift) + add, mod 2^bits: a fraction cut to fewer bits and
 // rounded up, a carry out of the top wrapping round as fractions do.
 void shorten_rounding_up(mpz_ptr x, mpz_srcptr from, mp_bitcnt_t shift, unsigned long add, mp_bitcnt_t bits)
@@ -315,7 +320,7 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     // one after the other, so that the scratch of only one product is live,
     // and the remainder first: the dividend it uses up is then not live
     // beside the high half's product.
-    if (threads == 1 || one_product_fills(threads)) {
+    if (one_after_the_other(threads)) {
         form_remainder(threads);
         form_high_product(threads);
     } else {
@@ -429,7 +434,7 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
         low_sure = finish_fraction(low_fraction.get(), product.get(), scale);
         work.advance(plan.chunks);
     };
-    const bool low_first = threads == 1 || one_product_fills(threads);
+    const bool low_first = one_after_the_other(threads);
     if (low_first) {
         form_low_fraction(threads);
         give_back_multiply_scratch(work.multiplier());
