@@ -61,9 +61,10 @@ program_pid() { pgrep -P "$(tm display -p -t t '#{pane_pid}')" -f "$binary"; }
 # question stays, and the memory of the computation given up on goes back
 # once it has wound down. A Ctrl-C at the question past the grace ends
 # the program as at any prompt (the shell around it outlives the signal).
-# The last tenth of a turn is short on many CPUs: where the turn ends
-# before its status is seen there, the next one is tried.
-start_session "trap : INT; '$binary'"
+# On two CPUs, threads and all: on many the last sixth of a turn passes
+# faster than the screen is read. Where a turn still ends before its status
+# is seen there, the next one is tried.
+start_session "trap : INT; taskset -c 0,1 '$binary'"
 late='\(8[4-9]\|9[0-9]\)'
 for attempt in 1 2 3 4; do
     wait_for "${message_prompt% } *\$"
