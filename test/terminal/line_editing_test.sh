@@ -170,6 +170,10 @@ for widths in "40 70" "70 30"; do
     tm send-keys -t t -l "$digits"
     wait_for '9$'
     tm resize-window -t t -x "$after"
+    # The resize reaches the program as a signal: the next key comes once
+    # it has been taken, as a person's would (under the sanitizers, on a
+    # busy host, a key sent at once could arrive first).
+    sleep 0.3
     tm send-keys -t t -l 8
     tm send-keys -t t Enter
     wait_for "^$question"
