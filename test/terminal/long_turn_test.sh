@@ -18,7 +18,10 @@ n=10000000
 status_line="^Calculando $n!… [0-9]\+ %"
 plain() { tm capture-pane -p -t t; } # trailing blanks trimmed, as the eye sees them
 
-start_session "'$binary'"
+# Each session runs on two CPUs at most (one where it says): on many, a
+# turn of 10000000! can end between two reads of the screen, its status
+# never seen.
+start_session "taskset -c 0,1 '$binary'"
 wait_for "${message_prompt}\$"
 
 # Ctrl-C about a second in: the interrupted line, where the result would be,
@@ -61,9 +64,8 @@ program_pid() { pgrep -P "$(tm display -p -t t '#{pane_pid}')" -f "$binary"; }
 # question stays, and the memory of the computation given up on goes back
 # once it has wound down. A Ctrl-C at the question past the grace ends
 # the program as at any prompt (the shell around it outlives the signal).
-# On two CPUs, threads and all: on many the last sixth of a turn passes
-# faster than the screen is read. Where a turn still ends before its status
-# is seen there, the next one is tried.
+# Where a turn still ends before its status is seen at 84 % or more, the
+# next one is tried.
 start_session "trap : INT; taskset -c 0,1 '$binary'"
 late='\(8[4-9]\|9[0-9]\)'
 for attempt in 1 2 3 4; do
@@ -93,7 +95,7 @@ status=$(exit_status)
 
 # A window narrower than the whole status line: a shorter one, on one row,
 # and nothing of it after the turn.
-start_session "'$binary'" 24 40
+start_session "taskset -c 0,1 '$binary'" 24 40
 wait_for "${message_prompt}\$"
 tm send-keys -t t "$n" Enter
 wait_for "^$n!… [0-9]\+ %" 60

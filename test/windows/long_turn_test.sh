@@ -13,7 +13,9 @@ source "$(dirname "$0")/../support/tmux_helpers.sh"
 
 n=10000000
 # Straight under wine, not through cmd: wine's cmd ends at Ctrl-C itself.
-start_session "wine '$program'"
+# On two CPUs: on many, a turn of 10000000! can end between two reads of
+# the screen, its status never seen.
+start_session "taskset -c 0,1 wine '$program'"
 # wine's console leaves a trailing blank unpainted: the prompts end at their last mark.
 wait_for "${message_prompt% }\$" 60
 tm send-keys -t t "$n" Enter
@@ -26,7 +28,7 @@ answer_no_and_end
 
 # STATUS_CONTROL_C_EXIT (0xC000013A), as wine hands its low byte to the shell.
 control_c_exit=58
-start_session "wine '$program'; s=\$?; printf 'tras el programa'; (exit \$s)"
+start_session "taskset -c 0,1 wine '$program'; s=\$?; printf 'tras el programa'; (exit \$s)"
 wait_for "${message_prompt% }\$" 60
 tm send-keys -t t "$n" Enter
 double_interrupt "$n" '[0-9]\+'
