@@ -1,6 +1,7 @@
 #include "decimal.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -93,11 +94,24 @@ void shorten_rounding_up(mpz_ptr x, mpz_srcptr from, mp_bitcnt_t shift, unsigned
     mpz_fdiv_r_2exp(x, x, bits);
 }
 
-// The 19 digits of value < 10^19 at out.
+// "00" to "99", for two digits at a time.
+constexpr std::array<char, 200> digit_pairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The 19 digits of value < 10^19 at out: two digits per division, which
+// the compiler makes a multiplication, half the steps of one digit each.
 void write_chunk(mp_limb_t value, char* out)
 {
-    for (std::size_t i = chunk_digits; i-- > 0; value /= 10)
-        out[i] = static_cast<char>('0' + value % 10);
+    static_assert(chunk_digits % 2 == 1, "the first digit is written alone");
+    for (std::size_t i = chunk_digits; i > 1; i -= 2, value /= 100)
+        std::memcpy(out + i - 2, &digit_pairs[2 * (value % 100)], 2);
+    out[0] = static_cast<char>('0' + value);
 }
 
 // Whether the fraction z[0, n) left after a chunk is below error_bound *
