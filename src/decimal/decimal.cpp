@@ -314,17 +314,24 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
     {
         BigInteger top;
         mpz_fdiv_q_2exp(top.get(), shifted.get(), dropped);
-        parallel_multiply(quotient.get(), top.get(), scale.reciprocal(), work.threads(), work);
+        BigInteger product;
+        parallel_multiply(product.get(), top.get(), scale.reciprocal(), work.threads(), work);
+        free_limbs(top.get());
+        // Into a block of its own size: the product's, twice that, would stay.
+        mpz_fdiv_q_2exp(quotient.get(), product.get(), bit_count(scale.reciprocal_shift()) - dropped);
     }
     work.advance(scale.plan().chunks / 2);
-    mpz_fdiv_q_2exp(quotient.get(), quotient.get(), bit_count(scale.reciprocal_shift()) - dropped);
     BigInteger high_product;
     BigInteger remainder;
     const unsigned threads = work.threads();
     const auto form_remainder = [&](unsigned share) {
-        parallel_multiply(remainder.get(), quotient.get(), half_power, share, work);
-        mpz_sub(remainder.get(), shifted.get(), remainder.get());
+        BigInteger product;
+        parallel_multiply(product.get(), quotient.get(), half_power, share, work);
+        mpz_sub(product.get(), shifted.get(), product.get());
         free_limbs(shifted.get());
+        // The remainder is a few times 5^k, in a block of its own size: the
+        // product's, several times that, would stay beside the products to come.
+        mpz_set(remainder.get(), product.get());
     };
     const auto form_high_product = [&](unsigned share) {
         fraction_product(high_product.get(), quotient.get(), scale, share, work);
