@@ -1,5 +1,6 @@
 #include "reciprocal.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -29,27 +30,48 @@ void top_bits(mpz_ptr top, mpz_srcptr a, std::size_t a_bits, std::size_t bits)
         mpz_mul_2exp(top, a, static_cast<mp_bitcnt_t>(bits - a_bits));
 }
 
+// floor((2^m - r) / 2^shift) for 0 < r < 2^(m + 1), into r: the
+// difference from the low m bits of r, where a power of two of m bits
+// subtracted would take a block of that size beside r.
+void power_less(mpz_ptr r, std::size_t m, std::size_t shift)
+{
+    const std::size_t r_bits = mpz_sizeinbase(r, 2);
+    if (mpz_sgn(r) <= 0 || r_bits > m + 1)
+        throw std::logic_error("un residuo de Newton fuera de su cota");
+    const auto m_bits = static_cast<mp_bitcnt_t>(m);
+    if (r_bits > m) { // r >= 2^m: minus r - 2^m
+        mpz_fdiv_r_2exp(r, r, m_bits);
+        mpz_neg(r, r);
+    } else { // 2^m - r, in (0, 2^m)
+        mpz_neg(r, r);
+        mpz_fdiv_r_2exp(r, r, m_bits);
+    }
+    mpz_fdiv_q_2exp(r, r, static_cast<mp_bitcnt_t>(shift));
+}
+
 // With alpha = a / 2^A in [1/2, 1), x = X / 2^p within 4 / 2^p of 1/alpha
 // becomes x' = x + x (1 - alpha' x) at p' = 2p - newton_guard bits, for
 // alpha' = alpha cut to p' + 2 bits: within 4 / 2^p' again.
 void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::size_t a_bits, const Computation& work)
 {
     const std::size_t a_cut_bits = next + 2;
+    // residual = floor((2^(a_cut_bits + p) - a' X) / 2^p). Where a has
+    // fewer bits than a', a' = a 2^s, and as much of the 2^s as the 2^p
+    // takes is taken from the powers instead of multiplied in: GMP would
+    // multiply the zero limbs too, and the product would grow.
     BigInteger residual;
+    std::size_t s = 0;
     if (a_bits > a_cut_bits) {
         BigInteger truncated;
         top_bits(truncated.get(), a, a_bits, a_cut_bits);
         parallel_multiply(residual.get(), truncated.get(), x, work.threads(), work);
-    } else { // a itself, the shift after the product: GMP would multiply the zero limbs too
+    } else {
+        s = a_cut_bits - a_bits;
         parallel_multiply(residual.get(), a, x, work.threads(), work);
-        mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(a_cut_bits - a_bits));
     }
-    // residual = 2^(a_cut_bits + p) - a' X, then only its top bits.
-    mpz_neg(residual.get(), residual.get());
-    BigInteger power;
-    mpz_setbit(power.get(), static_cast<mp_bitcnt_t>(a_cut_bits + p));
-    mpz_add(residual.get(), residual.get(), power.get());
-    mpz_fdiv_q_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(p));
+    const std::size_t taken = std::min(s, p);
+    mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(s - taken));
+    power_less(residual.get(), a_cut_bits + p - taken, p - taken);
     BigInteger correction;
     parallel_multiply(correction.get(), x, residual.get(), work.threads(), work);
     mpz_fdiv_q_2exp(correction.get(), correction.get(), static_cast<mp_bitcnt_t>(p + 2));
