@@ -296,9 +296,9 @@ void fraction_product(mpz_ptr product, mpz_srcptr x, const DecimalScale& scale, 
 // the 2^k a shift, and the quotient by 5^k estimated from the top bits with
 // the reciprocal, then made exact from its remainder. The high half's
 // fraction comes from the quotient, its product with the reciprocal formed
-// beside the remainder's; `low` is the remainder itself. x is used up.
-// False when the high half's fraction is in doubt.
-bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScale& scale, const Computation& work)
+// beside the remainder's; `low` is the remainder itself. x and the scale's
+// 5^k are used up. False when the high half's fraction is in doubt.
+bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, DecimalScale& scale, const Computation& work)
 {
     const Timeline::Span span(work.timeline(), "root");
     const auto k = static_cast<mp_bitcnt_t>(scale.plan().half_width());
@@ -337,23 +337,27 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, const DecimalScal
         fraction_product(high_product.get(), quotient.get(), scale, share, work);
     };
     // On 2 to 4 threads the two products go side by side, each nearly alone
-    // on its share. On one, and on many (each by Toom-Cook on all of them),
-    // one after the other, so that the scratch of only one product is live,
-    // and the remainder first: the dividend it uses up is then not live
-    // beside the high half's product.
+    // on its share, and the high half's is put right after. On one, and on
+    // many (each by Toom-Cook on all of them), one after the other, so that
+    // the scratch of only one product is live: the remainder first, whose
+    // dividend is then not live beside the high half's product, and the
+    // quotient made exact before that product, so that 5^k is not either.
     if (one_after_the_other(threads)) {
         form_remainder(threads);
+        correct_quotient(quotient.get(), remainder.get(), half_power);
+        scale.give_up_half_power();
         form_high_product(threads);
     } else {
         work.fork_shares(threads, form_high_product, form_remainder);
+        const long correction = correct_quotient(quotient.get(), remainder.get(), half_power);
+        scale.give_up_half_power();
+        // The exact quotient's product: the estimate's, plus or minus the reciprocal a few times.
+        if (correction > 0)
+            mpz_addmul_ui(high_product.get(), scale.reciprocal(), static_cast<unsigned long>(correction));
+        else if (correction < 0)
+            mpz_submul_ui(high_product.get(), scale.reciprocal(), static_cast<unsigned long>(-correction));
     }
     work.advance(scale.plan().chunks - scale.plan().chunks / 2);
-    const long correction = correct_quotient(quotient.get(), remainder.get(), half_power);
-    // The exact quotient's product: the estimate's, plus or minus the reciprocal a few times.
-    if (correction > 0)
-        mpz_addmul_ui(high_product.get(), scale.reciprocal(), static_cast<unsigned long>(correction));
-    else if (correction < 0)
-        mpz_submul_ui(high_product.get(), scale.reciprocal(), static_cast<unsigned long>(-correction));
     mpz_mul_2exp(remainder.get(), remainder.get(), k);
     mpz_add(low, low, remainder.get());
     return finish_fraction(high_fraction, high_product.get(), scale);
@@ -397,17 +401,8 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, const Computation& work, con
         [&] {
             if (beside)
                 beside();
-            // Squared on this thread alone: cut into pieces, a square loses
-            // what makes it cheaper than a product.
-            const Timeline::Span span(work.timeline(), "powers");
-            for (std::size_t j = 0; j < fives_.size(); ++j) {
-                if (j == 0)
-                    power_of_five(fives_[0].get(), plan.split_digits(1), work);
-                else
-                    multiply(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get(), work.multiplier(),
-                             work.scratch());
-                work.checkpoint();
-            }
+            if (work.threads() > 1)
+                form_fives(work);
         },
         [&] {
             {
@@ -419,13 +414,34 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, const Computation& work, con
         });
 }
 
+void DecimalScale::form_split_powers(const Computation& work)
+{
+    if (!fives_formed_)
+        form_fives(work);
+}
+
+// Squared on the calling thread alone: cut into pieces, a square loses what
+// makes it cheaper than a product.
+void DecimalScale::form_fives(const Computation& work)
+{
+    const Timeline::Span span(work.timeline(), "powers");
+    for (std::size_t j = 0; j < fives_.size(); ++j) {
+        if (j == 0)
+            power_of_five(fives_[0].get(), plan_.split_digits(1), work);
+        else
+            multiply(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get(), work.multiplier(), work.scratch());
+        work.checkpoint();
+    }
+    fives_formed_ = true;
+}
+
 std::size_t DecimalScale::reciprocal_shift() const
 {
     return half_bits_ + plan_.half_precision() + root_guard - plan_.half_width();
 }
 
-std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, const Computation& work,
-                                          std::size_t zeros, ProgressRange progress)
+std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const Computation& work, std::size_t zeros,
+                                          ProgressRange progress)
 {
     const DecimalPlan& plan = scale.plan();
     const unsigned long residue = mpz_fdiv_ui(x, check_modulus);
@@ -460,6 +476,7 @@ std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, 
         form_low_fraction(threads);
         give_back_multiply_scratch(work.multiplier());
     }
+    scale.form_split_powers(work);
     std::string digits(plan.width() + zeros, '0');
     Converter converter(plan, scale.fives(), work, digits.data());
     bool high_sure = false;

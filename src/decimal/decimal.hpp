@@ -50,18 +50,25 @@ DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs = 1);
 // What the conversion needs that depends on the plan alone, formed on the
 // pool beside the computation of the number: 5^half_width and its
 // reciprocal, to the precision of the halves' fractions, and the powers of
-// 5 of every level's split.
+// 5 of every level's split. One conversion uses it up.
 class DecimalScale {
 public:
     // Runs `beside` (the number's computation) on the pool meanwhile, and
-    // returns when both are done; the splits' powers follow `beside` on its
-    // thread, which the reciprocal's longer work would otherwise wait for.
+    // returns when both are done. On several threads the splits' powers
+    // follow `beside` on its thread, which the reciprocal's longer work
+    // would otherwise wait for; on one, nothing waits, and they are formed
+    // by form_split_powers once the root is divided, so as not to be held
+    // through its products.
     DecimalScale(const DecimalPlan& plan, const Computation& work, const std::function<void()>& beside = {});
     [[nodiscard]] const DecimalPlan& plan() const { return plan_; }
-    // 5^split_digits(level), for levels 1 to levels - 1.
+    // Forms the splits' powers where the constructor left them; else nothing.
+    void form_split_powers(const Computation& work);
+    // 5^split_digits(level), for levels 1 to levels - 1, once formed.
     [[nodiscard]] const std::vector<BigInteger>& fives() const { return fives_; }
-    // 5^half_width.
+    // 5^half_width, until give_up_half_power.
     [[nodiscard]] mpz_srcptr half_power() const { return half_power_.get(); }
+    // Frees 5^half_width, which only the root's division needs.
+    void give_up_half_power() { free_limbs(half_power_.get()); }
     // 2^reciprocal_shift() / 5^half_width, to within 2.
     [[nodiscard]] mpz_srcptr reciprocal() const { return reciprocal_.get(); }
     // Every number below 10^half_width is below 2^half_bits().
@@ -69,9 +76,12 @@ public:
     [[nodiscard]] std::size_t reciprocal_shift() const;
 
 private:
+    void form_fives(const Computation& work);
+
     DecimalPlan plan_;
     std::size_t half_bits_;
     std::vector<BigInteger> fives_;
+    bool fives_formed_ = false;
     BigInteger half_power_;
     BigInteger reciprocal_;
 };
@@ -80,10 +90,10 @@ private:
 // "0" for 0), followed by `zeros` zeros; or nothing when a digit could not
 // be told for certain, which for the factorials in range happens about once
 // in 10^15 turns (leaves x 10^-19) and where an exact conversion must take
-// over. x is used up: every number of the tree is freed once its halves
-// hold it. Stops at the computation's checkpoints, with TurnInterrupted;
+// over. x and scale are used up: every number of the tree is freed once
+// its halves hold it. Stops at the computation's checkpoints, with TurnInterrupted;
 // its work is counted in `progress`.
-std::optional<std::string> decimal_digits(mpz_ptr x, const DecimalScale& scale, const Computation& work,
+std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const Computation& work,
                                           std::size_t zeros = 0, ProgressRange progress = {});
 
 // mpz_get_str's digits of x, into a string of the right size.

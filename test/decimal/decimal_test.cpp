@@ -28,7 +28,7 @@ testing::AssertionResult same(const std::string& actual, const std::string& expe
 std::optional<std::string> tree_digits(mpz_srcptr x, unsigned threads, unsigned guard_limbs = 1)
 {
     const Computation work(threads, fastest_multiplier());
-    const DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), guard_limbs), work);
+    DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), guard_limbs), work);
     BigInteger copy;
     mpz_set(copy.get(), x);
     return decimal_digits(copy.get(), scale, work);
