@@ -57,8 +57,8 @@ public:
     // returns when both are done. On several threads the splits' powers
     // follow `beside` on its thread, which the reciprocal's longer work
     // would otherwise wait for; on one, nothing waits, and they are formed
-    // by form_split_powers once the root is divided, so as not to be held
-    // through its products.
+    // by form_split_powers after the root's division and the halves'
+    // fractions, so as not to be held through their products.
     DecimalScale(const DecimalPlan& plan, const Computation& work, const std::function<void()>& beside = {});
     [[nodiscard]] const DecimalPlan& plan() const { return plan_; }
     // Forms the splits' powers where the constructor left them; else nothing.
@@ -91,8 +91,8 @@ private:
 // be told for certain, which for the factorials in range happens about once
 // in 10^15 turns (leaves x 10^-19) and where an exact conversion must take
 // over. x and scale are used up: every number of the tree is freed once
-// its halves hold it. Stops at the computation's checkpoints, with TurnInterrupted;
-// its work is counted in `progress`.
+// its halves hold it. Stops at the computation's checkpoints, with
+// TurnInterrupted; its work is counted in `progress`.
 std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const Computation& work,
                                           std::size_t zeros = 0, ProgressRange progress = {});
 
