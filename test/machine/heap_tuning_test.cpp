@@ -1,8 +1,9 @@
-// The allocator tuning takes effect, and large blocks ask for huge pages: with glibc, a block of 1 MiB and more
+// The allocator tuning takes effect: with glibc, a block of 1 MiB and more
 // is mapped on its own, and goes back to the system when freed, even after
 // a larger one was freed (which, untuned, raises glibc's threshold above it
 // and keeps such blocks in the heap). A program of its own: in a heap with
-// free room, glibc serves a block from there whatever its threshold.
+// free room, glibc serves a block from there whatever its threshold. And
+// large blocks ask for huge pages.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
