@@ -4,7 +4,8 @@
 # as a static library for x86-64 CPUs with AVX2 and FMA (the program checks
 # for them at run time and uses GMP alone without them). It lands in a cache
 # outside the clone, keyed on the versions it was made with, and is reused
-# when it is there.
+# when it is there. Only the modules whose code the program runs are
+# optimized: the rest compile in half the time (doc/performance.md).
 #
 # With --windows, the same for the Windows cross-build, with GNU MPFR, which
 # FLINT calls, built beside it from trixie's source package; it needs what
@@ -12,7 +13,7 @@
 # that script runs it.
 #
 # With --peer, the newest FLINT 3.6 of Debian's unstable suite (sid), built
-# the same way: the benchmark's peer (bench/run.py), never linked into the
+# the same way, but every module optimized: the benchmark's peer (bench/run.py), never linked into the
 # program. Made once, and reused whatever sid has moved on to since.
 #
 # The machine's apt sources stay as they are: the source packages are
@@ -30,6 +31,8 @@ suite=trixie
 flint_version=3.1.3-2
 mpfr_version=4.2.2-1
 peer_series=3.6
+# The program's FLINT: hot modules optimized, the rest not (set_mixed_flags).
+flags=mixed
 if [ "${1:-}" != --windows ] && [ "$(uname -m)" != x86_64 ]; then
     say "info: not an x86-64 machine: the program's products are GMP's alone, and FLINT is not built"
     exit 0
@@ -59,6 +62,7 @@ if [ "${1:-}" = --peer ]; then
     flint_version="" # sid's newest, checked to be of the series once fetched
     prefix="$cache/flint-peer-$peer_series"
     versions=""
+    flags=configured # the peer is measured as FLINT builds itself
 fi
 stamp="$prefix/versions"
 
@@ -131,6 +135,34 @@ build_mpfr() {
     cp COPYING.LESSER COPYING "$prefix/share/licenses/mpfr/"
 }
 
+# The modules whose code the program runs: the transform, FLINT's mpn
+# helpers, its threads and memory functions, and the small-number arithmetic
+# that the transform's tables are made with. The program links much more of
+# FLINT (its printing and cleanup reach most modules) but never runs it.
+hot_modules=(fft_small mpn_extras thread_pool thread_support generic_files ulong_extras nmod nmod_vec)
+
+# make's variables for the program's FLINT, from configure's Makefile: the
+# hot modules as configure made them, -O3 and each module's own flags, and
+# the rest without optimization or debug information, which takes half the
+# time to compile and leaves out no function.
+set_mixed_flags() {
+    local configured module own
+    configured=$(sed -n 's/^CFLAGS:=//p' Makefile)
+    case " $configured " in
+    *" -O3 "*) ;;
+    *) echo "configure's CFLAGS ($configured) have no -O3 to trade"; return 1 ;;
+    esac
+    local cold=" $configured "
+    cold=${cold/ -O3 / -O0 }
+    cold=${cold/ -g / }
+    mixed_flags=("CFLAGS=${cold# }")
+    for module in "${hot_modules[@]}"; do
+        [ -d "src/$module" ] || { echo "FLINT has no module $module"; return 1; }
+        own=$(sed -n "s/^${module}_CFLAGS:=//p" Makefile)
+        mixed_flags+=("${module}_CFLAGS=-g -O3${own:+ $own}")
+    done
+}
+
 build_flint() {
     cd "$work/flint"
     ./bootstrap.sh
@@ -139,7 +171,12 @@ build_flint() {
     ./configure --prefix="$prefix" --disable-shared --enable-static --with-pic --enable-avx2 "${host_options[@]}" \
         CC="$cc" CFLAGS="-O3 -march=x86-64-v3 -ffunction-sections -fdata-sections"
     grep -q '^#define FLINT_HAVE_FFT_SMALL 1' src/flint-config.h || { echo "configure left fft_small out"; return 1; }
-    make -j"$(nproc)"
+    [ "$flags" != mixed ] || set_mixed_flags
+    if [ "$flags" = mixed ]; then
+        make -j"$(nproc)" "${mixed_flags[@]}"
+    else
+        make -j"$(nproc)"
+    fi
     make install
     # The program links FLINT in, so its packages carry FLINT's licence.
     mkdir -p "$prefix/share/licenses/flint"
@@ -173,6 +210,6 @@ rm -rf "$prefix"
 if [ -n "${host:-}" ]; then
     step mpfr-build "building MPFR for $host into $prefix" build_mpfr
 fi
-step flint-build "building FLINT${host:+ for $host} into $prefix (a few minutes)" build_flint
+step flint-build "building FLINT${host:+ for $host} into $prefix (about two minutes on two CPUs)" build_flint
 echo "$versions" >"$stamp"
 took "FLINT ready"
