@@ -46,6 +46,10 @@ mp_limb_t chunk_weight(std::size_t chunks_after)
 // nearly empty, a level of products for little.
 constexpr std::size_t most_leaf_chunks = 384;
 
+// A node at this level or below, of at most 2^unforked_levels leaves,
+// converts its parts on its own thread when it has no more.
+constexpr unsigned unforked_levels = 4;
+
 // log2 5 and log2 10 to double precision: over any width in range their
 // error is far below the margin of 1 bit that the bounds below add.
 constexpr double log2_of_5 = 2.321928094887362;
@@ -178,8 +182,16 @@ public:
         };
         // Forked even on a share of one thread: a thread whose own part is
         // done takes the other's queued half, so that uneven parts (the
-        // low half forms its fraction first) even out.
-        work_.fork_shares(threads, convert_high, convert_low);
+        // low half forms its fraction first) even out. Not so in the
+        // lowest levels: a hand-over wakes every waiting thread, which
+        // costs more than so small a part saves, and the forks above them
+        // are enough to even the threads' work out.
+        if (threads == 1 && level <= unforked_levels) {
+            convert_high(1);
+            convert_low(1);
+        } else {
+            work_.fork_shares(threads, convert_high, convert_low);
+        }
         return high_sure && low_sure;
     }
 
