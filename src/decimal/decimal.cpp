@@ -409,20 +409,30 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, const Computation& work, con
       half_bits_(static_cast<std::size_t>(std::ceil(static_cast<double>(plan.half_width()) * log2_of_10)) + 1),
       fives_(plan.levels - 1)
 {
+    // Whichever branch ends first forms the powers, while the other is
+    // still at work: the product, for the largest numbers; the reciprocal,
+    // for the smaller, whose products scale less on many threads.
+    std::atomic<bool> fives_taken{work.threads() == 1};
+    const auto form_fives_unless_taken = [&] {
+        if (!fives_taken.exchange(true))
+            form_fives(work);
+    };
     work.fork_join(
         [&] {
             if (beside)
                 beside();
-            if (work.threads() > 1)
-                form_fives(work);
+            form_fives_unless_taken();
         },
         [&] {
             {
                 const Timeline::Span span(work.timeline(), "half power");
                 power_of_five(half_power_.get(), plan.half_width(), work);
             }
-            const Timeline::Span span(work.timeline(), "reciprocal");
-            form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), work);
+            {
+                const Timeline::Span span(work.timeline(), "reciprocal");
+                form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), work);
+            }
+            form_fives_unless_taken();
         });
 }
 

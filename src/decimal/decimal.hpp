@@ -55,9 +55,9 @@ class DecimalScale {
 public:
     // Runs `beside` (the number's computation) on the pool meanwhile, and
     // returns when both are done. On several threads the splits' powers
-    // follow `beside` on its thread, which the reciprocal's longer work
-    // would otherwise wait for; on one, nothing waits, and they are formed
-    // by form_split_powers after the root's division and the halves'
+    // are formed by whichever of the two ends first, while the other is
+    // still at work; on one, nothing waits, and they are formed by
+    // form_split_powers after the root's division and the halves'
     // fractions, so as not to be held through their products.
     DecimalScale(const DecimalPlan& plan, const Computation& work, const std::function<void()>& beside = {});
     [[nodiscard]] const DecimalPlan& plan() const { return plan_; }
