@@ -13,8 +13,9 @@
 # that script runs it.
 #
 # With --peer, the newest FLINT 3.6 of Debian's unstable suite (sid), built
-# the same way, but every module optimized: the benchmark's peer (bench/run.py), never linked into the
-# program. Made once, and reused whatever sid has moved on to since.
+# the same way but with every module optimized: the benchmark's peer
+# (bench/run.py), never linked into the program. Made once, and reused
+# whatever sid has moved on to since.
 #
 # The machine's apt sources stay as they are: the source packages are
 # fetched through a private apt state that names the machine's own archive
@@ -171,8 +172,8 @@ build_flint() {
     ./configure --prefix="$prefix" --disable-shared --enable-static --with-pic --enable-avx2 "${host_options[@]}" \
         CC="$cc" CFLAGS="-O3 -march=x86-64-v3 -ffunction-sections -fdata-sections"
     grep -q '^#define FLINT_HAVE_FFT_SMALL 1' src/flint-config.h || { echo "configure left fft_small out"; return 1; }
-    [ "$flags" != mixed ] || set_mixed_flags
     if [ "$flags" = mixed ]; then
+        set_mixed_flags
         make -j"$(nproc)" "${mixed_flags[@]}"
     else
         make -j"$(nproc)"
