@@ -411,7 +411,8 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, const Computation& work, con
 {
     // Whichever branch ends first forms the powers, while the other is
     // still at work: the product, for the largest numbers; the reciprocal,
-    // for the smaller, whose products scale less on many threads.
+    // for the smaller, whose products scale less on many threads. On one
+    // thread neither does: form_split_powers forms them later.
     std::atomic<bool> fives_taken{work.threads() == 1};
     const auto form_fives_unless_taken = [&] {
         if (!fives_taken.exchange(true))
