@@ -65,11 +65,11 @@ std::size_t five_bits_bound(std::size_t digits)
 // holds every count here (10000000! has fewer than 2^28 bits).
 mp_bitcnt_t bit_count(std::size_t bits) { return static_cast<mp_bitcnt_t>(bits); }
 
-// result = 5^exponent. With the transform, by its squares on the pool's
-// threads, wherever the half power reaches its size: GMP's power would
-// form them on one core, by its slower products. Otherwise GMP's own: cut
-// into pieces, a square loses what makes it cheaper than a product.
-void power_of_five(mpz_ptr result, std::size_t exponent, const Computation& work)
+// result = 5^exponent. With the transform, by its squares on `threads` of
+// the pool's threads, wherever the half power reaches its size: GMP's power
+// would form them on one core, by its slower products. Otherwise GMP's own:
+// cut into pieces, a square loses what makes it cheaper than a product.
+void power_of_five(mpz_ptr result, std::size_t exponent, unsigned threads, const Computation& work)
 {
     const bool by_transform = work.multiplier() == Multiplier::transform &&
                               five_bits_bound(exponent / 2) >= transform_from_limbs * GMP_NUMB_BITS;
@@ -78,8 +78,8 @@ void power_of_five(mpz_ptr result, std::size_t exponent, const Computation& work
         return;
     }
     BigInteger half;
-    power_of_five(half.get(), exponent / 2, work);
-    parallel_multiply(result, half.get(), half.get(), work.threads(), work);
+    power_of_five(half.get(), exponent / 2, threads, work);
+    parallel_multiply(result, half.get(), half.get(), threads, work);
     if (exponent % 2 != 0)
         mpz_mul_ui(result, result, 5);
 }
@@ -425,13 +425,17 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, const Computation& work, con
             form_fives_unless_taken();
         },
         [&] {
+            // On half the threads: the product beside holds the rest, and
+            // FLINT's threads asked for more would put more threads to work
+            // than there are CPUs.
+            const unsigned share = second_share(work.threads());
             {
                 const Timeline::Span span(work.timeline(), "half power");
-                power_of_five(half_power_.get(), plan.half_width(), work);
+                power_of_five(half_power_.get(), plan.half_width(), share, work);
             }
             {
                 const Timeline::Span span(work.timeline(), "reciprocal");
-                form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), work);
+                form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), share, work);
             }
             form_fives_unless_taken();
         });
@@ -450,7 +454,7 @@ void DecimalScale::form_fives(const Computation& work)
     const Timeline::Span span(work.timeline(), "powers");
     for (std::size_t j = 0; j < fives_.size(); ++j) {
         if (j == 0)
-            power_of_five(fives_[0].get(), plan_.split_digits(1), work);
+            power_of_five(fives_[0].get(), plan_.split_digits(1), work.threads(), work);
         else
             multiply(fives_[j].get(), fives_[j - 1].get(), fives_[j - 1].get(), work.multiplier(), work.scratch());
         work.checkpoint();

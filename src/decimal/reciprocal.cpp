@@ -52,7 +52,8 @@ void power_less(mpz_ptr r, std::size_t m, std::size_t shift)
 // With alpha = a / 2^A in [1/2, 1), x = X / 2^p within 4 / 2^p of 1/alpha
 // becomes x' = x + x (1 - alpha' x) at p' = 2p - newton_guard bits, for
 // alpha' = alpha cut to p' + 2 bits: within 4 / 2^p' again.
-void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::size_t a_bits, const Computation& work)
+void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::size_t a_bits, unsigned threads,
+                 const Computation& work)
 {
     const std::size_t a_cut_bits = next + 2;
     // residual = floor((2^(a_cut_bits + p) - a' X) / 2^p). Where a has
@@ -64,16 +65,16 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
     if (a_bits > a_cut_bits) {
         BigInteger truncated;
         top_bits(truncated.get(), a, a_bits, a_cut_bits);
-        parallel_multiply(residual.get(), truncated.get(), x, work.threads(), work);
+        parallel_multiply(residual.get(), truncated.get(), x, threads, work);
     } else {
         s = a_cut_bits - a_bits;
-        parallel_multiply(residual.get(), a, x, work.threads(), work);
+        parallel_multiply(residual.get(), a, x, threads, work);
     }
     const std::size_t taken = std::min(s, p);
     mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(s - taken));
     power_less(residual.get(), a_cut_bits + p - taken, p - taken);
     BigInteger correction;
-    parallel_multiply(correction.get(), x, residual.get(), work.threads(), work);
+    parallel_multiply(correction.get(), x, residual.get(), threads, work);
     mpz_fdiv_q_2exp(correction.get(), correction.get(), static_cast<mp_bitcnt_t>(p + 2));
     mpz_mul_2exp(x, x, static_cast<mp_bitcnt_t>(next - p));
     mpz_add(x, x, correction.get());
@@ -81,7 +82,7 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
 
 } // namespace
 
-void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, const Computation& work)
+void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, unsigned threads, const Computation& work)
 {
     const std::size_t a_bits = mpz_sizeinbase(a, 2);
     if (shift < a_bits)
@@ -97,6 +98,6 @@ void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, const 
     mpz_setbit(scale.get(), static_cast<mp_bitcnt_t>(2 * first + 2));
     mpz_tdiv_q(reciprocal, scale.get(), truncated.get());
     for (std::size_t i = precisions.size() - 1; i-- > 0;)
-        newton_step(reciprocal, precisions[i + 1], precisions[i], a, a_bits, work);
+        newton_step(reciprocal, precisions[i + 1], precisions[i], a, a_bits, threads, work);
     mpz_fdiv_q_2exp(reciprocal, reciprocal, final_guard);
 }

@@ -7,7 +7,7 @@
 #include "computation.hpp"
 
 // reciprocal = 2^shift / a to within 2 either way, for a > 0 not a power of
-// 2, on the pool's threads: Newton's iteration, whose products are cut
-// among them, where GMP's division would run on one core. shift must be at
-// least the bits of a.
-void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, const Computation& work);
+// 2, on `threads` of the pool's threads: Newton's iteration, whose products
+// are cut among them, where GMP's division would run on one core. shift
+// must be at least the bits of a.
+void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, unsigned threads, const Computation& work);

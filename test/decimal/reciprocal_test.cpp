@@ -1,5 +1,7 @@
 // Newton's reciprocal against its contract, from sizes GMP's division forms
 // alone to ones that take several iterations, on one thread and several.
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "big_integer.hpp"
@@ -22,10 +24,11 @@ TEST_P(Reciprocal, IsWithinTwoOfTheTrueOne)
     BigInteger power;
     mpz_ui_pow_ui(power.get(), 5, static_cast<unsigned long>(exponent));
     const std::size_t shift = mpz_sizeinbase(power.get(), 2) + c.extra_bits;
-    for (const unsigned threads : {1U, 3U, 8U}) {
+    // On the whole pool, and on a share of it, as beside a product.
+    for (const auto& [threads, share] : {std::pair{1U, 1U}, std::pair{3U, 3U}, std::pair{8U, 8U}, std::pair{8U, 4U}}) {
         const Computation work(threads, fastest_multiplier());
         BigInteger reciprocal;
-        form_reciprocal(reciprocal.get(), power.get(), shift, work);
+        form_reciprocal(reciprocal.get(), power.get(), shift, share, work);
         BigInteger error;
         mpz_mul(error.get(), reciprocal.get(), power.get());
         BigInteger scale;
@@ -35,7 +38,7 @@ TEST_P(Reciprocal, IsWithinTwoOfTheTrueOne)
         BigInteger bound;
         mpz_mul_2exp(bound.get(), power.get(), 1);
         EXPECT_LT(mpz_cmp(error.get(), bound.get()), 0)
-            << "5^" << exponent << ", shift " << shift << ", " << threads << " threads";
+            << "5^" << exponent << ", shift " << shift << ", " << share << " of " << threads << " threads";
     }
 }
 
