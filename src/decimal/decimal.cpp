@@ -337,13 +337,8 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, DecimalScale& sca
     BigInteger remainder;
     const unsigned threads = work.threads();
     const auto form_remainder = [&](unsigned share) {
-        BigInteger product;
-        parallel_multiply(product.get(), quotient.get(), half_power, share, work);
-        mpz_sub(product.get(), shifted.get(), product.get());
+        estimate_remainder(remainder.get(), shifted.get(), quotient.get(), half_power, share, work);
         free_limbs(shifted.get());
-        // The remainder is a few times 5^k, in a block of its own size: the
-        // product's, several times that, would stay beside the products to come.
-        mpz_set(remainder.get(), product.get());
     };
     const auto form_high_product = [&](unsigned share) {
         fraction_product(high_product.get(), quotient.get(), scale, share, work);

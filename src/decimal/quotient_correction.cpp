@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "big_integer.hpp"
+#include "parallel_multiply.hpp"
+
 namespace {
 
 [[noreturn]] void too_far()
@@ -10,6 +13,29 @@ namespace {
 }
 
 } // namespace
+
+void estimate_remainder(mpz_ptr remainder, mpz_srcptr dividend, mpz_srcptr quotient, mpz_srcptr divisor,
+                        unsigned threads, const Computation& work)
+{
+    // Such a remainder lies in (-2^(m - 1), 2^(m - 1)) for m = the
+    // divisor's bits + 4, and is the difference modulo 2^m: the product's
+    // low m bits, from the quotient's low m bits. The whole product would
+    // be longer by all the bits that cancel against the dividend's.
+    static_assert(most_quotient_corrections + 1 < (1 << 3), "the remainder's bound below 2^(m - 1)");
+    const auto m = static_cast<mp_bitcnt_t>(mpz_sizeinbase(divisor, 2) + 4);
+    BigInteger product;
+    parallel_multiply_low(product.get(), quotient, divisor, m, threads, work);
+    // Into a block of the remainder's own size: the product's would stay
+    // beside the products to come.
+    mpz_fdiv_r_2exp(remainder, dividend, m);
+    mpz_sub(remainder, remainder, product.get());
+    mpz_fdiv_r_2exp(remainder, remainder, m);
+    if (mpz_tstbit(remainder, m - 1) != 0) { // below 0: less 2^m
+        mpz_set_ui(product.get(), 0);
+        mpz_setbit(product.get(), m);
+        mpz_sub(remainder, remainder, product.get());
+    }
+}
 
 long correct_quotient(mpz_ptr quotient, mpz_ptr remainder, mpz_srcptr divisor)
 {

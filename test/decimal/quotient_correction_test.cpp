@@ -1,11 +1,14 @@
 // A quotient estimate put right from its remainder, as the conversion's
-// root division does: off by a few units either way it becomes exact; off
-// by more, or exact below 0, it is an internal error.
+// root division does: the estimate's remainder from the product's low
+// bits alone; off by a few units either way the estimate becomes exact;
+// off by more, or exact below 0, it is an internal error.
 #include <stdexcept>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "big_integer.hpp"
+#include "fast_multiply.hpp"
 #include "quotient_correction.hpp"
 
 namespace {
@@ -20,6 +23,15 @@ void PrintTo(const Estimate& e, std::ostream* os) { *os << e.name; }
 
 class QuotientCorrection : public testing::TestWithParam<Estimate> {};
 
+// estimate = quotient + off.
+void offset_estimate(mpz_ptr estimate, mpz_srcptr quotient, long off)
+{
+    if (off >= 0)
+        mpz_add_ui(estimate, quotient, static_cast<unsigned long>(off));
+    else
+        mpz_sub_ui(estimate, quotient, static_cast<unsigned long>(-off));
+}
+
 // A dividend of some thousand bits over a divisor of some hundreds, as
 // the root's are in miniature.
 TEST_P(QuotientCorrection, PutsAnEstimateRightOrThrows)
@@ -33,11 +45,8 @@ TEST_P(QuotientCorrection, PutsAnEstimateRightOrThrows)
     BigInteger remainder;
     mpz_tdiv_qr(quotient.get(), remainder.get(), dividend.get(), divisor.get());
     BigInteger estimate;
+    offset_estimate(estimate.get(), quotient.get(), e.off);
     BigInteger estimate_remainder;
-    if (e.off >= 0)
-        mpz_add_ui(estimate.get(), quotient.get(), static_cast<unsigned long>(e.off));
-    else
-        mpz_sub_ui(estimate.get(), quotient.get(), static_cast<unsigned long>(-e.off));
     mpz_mul(estimate_remainder.get(), estimate.get(), divisor.get());
     mpz_sub(estimate_remainder.get(), dividend.get(), estimate_remainder.get());
     if (!e.fixed) {
@@ -67,6 +76,38 @@ TEST(QuotientCorrection, AnExactQuotientBelowZeroIsAnInternalError)
     BigInteger remainder; // -5d + 3 - (-4)d = 3 - d
     mpz_ui_sub(remainder.get(), 3, divisor.get());
     EXPECT_THROW(correct_quotient(estimate.get(), remainder.get(), divisor.get()), std::logic_error);
+}
+
+// The remainder of every estimate within the bound, above the quotient
+// and below, from the product's low bits: by GMP's products and by the
+// transform (a divisor of over 1000 limbs), cut among threads.
+TEST(EstimateRemainder, IsTheWholeProductsDifference)
+{
+    for (const auto& [five_exponent, seven_exponent] : {std::pair{300UL, 1000UL}, std::pair{30000UL, 85000UL}}) {
+        BigInteger dividend;
+        BigInteger divisor;
+        mpz_ui_pow_ui(dividend.get(), 7, seven_exponent);
+        mpz_ui_pow_ui(divisor.get(), 5, five_exponent);
+        BigInteger quotient;
+        mpz_fdiv_q(quotient.get(), dividend.get(), divisor.get());
+        for (long off = -most_quotient_corrections - 1; off <= most_quotient_corrections + 1; ++off) {
+            BigInteger estimate;
+            offset_estimate(estimate.get(), quotient.get(), off);
+            BigInteger expected;
+            mpz_mul(expected.get(), estimate.get(), divisor.get());
+            mpz_sub(expected.get(), dividend.get(), expected.get());
+            for (const Multiplier multiplier : {Multiplier::gmp, fastest_multiplier()}) {
+                for (const unsigned threads : {1U, 3U}) {
+                    const Computation work(threads, multiplier);
+                    BigInteger remainder;
+                    estimate_remainder(remainder.get(), dividend.get(), estimate.get(), divisor.get(), threads, work);
+                    EXPECT_EQ(mpz_cmp(remainder.get(), expected.get()), 0)
+                        << "5^" << five_exponent << ", off by " << off << ", " << threads << " threads, transform "
+                        << (multiplier == Multiplier::transform);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
