@@ -34,6 +34,7 @@ mpfr_version=4.2.2-1
 peer_series=3.6
 # The program's FLINT: hot modules optimized, the rest not (set_mixed_flags).
 flags=mixed
+how_long="about two minutes on two CPUs"
 if [ "${1:-}" != --windows ] && [ "$(uname -m)" != x86_64 ]; then
     say "info: not an x86-64 machine: the program's products are GMP's alone, and FLINT is not built"
     exit 0
@@ -64,6 +65,7 @@ if [ "${1:-}" = --peer ]; then
     prefix="$cache/flint-peer-$peer_series"
     versions=""
     flags=configured # the peer is measured as FLINT builds itself
+    how_long="several minutes on two CPUs"
 fi
 stamp="$prefix/versions"
 
@@ -211,6 +213,6 @@ rm -rf "$prefix"
 if [ -n "${host:-}" ]; then
     step mpfr-build "building MPFR for $host into $prefix" build_mpfr
 fi
-step flint-build "building FLINT${host:+ for $host} into $prefix (about two minutes on two CPUs)" build_flint
+step flint-build "building FLINT${host:+ for $host} into $prefix ($how_long)" build_flint
 echo "$versions" >"$stamp"
 took "FLINT ready"
