@@ -17,16 +17,18 @@ namespace {
 void estimate_remainder(mpz_ptr remainder, mpz_srcptr dividend, mpz_srcptr quotient, mpz_srcptr divisor,
                         unsigned threads, const Computation& work)
 {
-    // Such a remainder lies in (-2^(m - 1), 2^(m - 1)) for m = the
-    // divisor's bits + 4, and is the difference modulo 2^m: the product's
-    // low m bits, from the quotient's low m bits. The whole product would
-    // be longer by all the bits that cancel against the dividend's.
-    static_assert(most_quotient_corrections + 1 < (1 << 3), "the remainder's bound below 2^(m - 1)");
+    // An estimate c units off leaves a remainder in [-c, c + 1) times the
+    // divisor: for c up to most_quotient_corrections + 1, inside
+    // (-2^(m - 1), 2^(m - 1)) for m = the divisor's bits + 4, where it is
+    // the difference modulo 2^m: the product's low m bits, from the
+    // quotient's low m bits. The whole product would be longer by all the
+    // bits that cancel against the dividend's.
+    static_assert(most_quotient_corrections + 2 <= (1 << 3), "the remainder's bound below 2^(m - 1)");
     const auto m = static_cast<mp_bitcnt_t>(mpz_sizeinbase(divisor, 2) + 4);
     BigInteger product;
     parallel_multiply_low(product.get(), quotient, divisor, m, threads, work);
-    // Into a block of the remainder's own size: the product's would stay
-    // beside the products to come.
+    // In the remainder's own block, of its own size: the product's block,
+    // larger, is freed here rather than kept beside the products to come.
     mpz_fdiv_r_2exp(remainder, dividend, m);
     mpz_sub(remainder, remainder, product.get());
     mpz_fdiv_r_2exp(remainder, remainder, m);
