@@ -46,16 +46,16 @@ TEST_P(QuotientCorrection, PutsAnEstimateRightOrThrows)
     mpz_tdiv_qr(quotient.get(), remainder.get(), dividend.get(), divisor.get());
     BigInteger estimate;
     offset_estimate(estimate.get(), quotient.get(), e.off);
-    BigInteger estimate_remainder;
-    mpz_mul(estimate_remainder.get(), estimate.get(), divisor.get());
-    mpz_sub(estimate_remainder.get(), dividend.get(), estimate_remainder.get());
+    BigInteger remainder_of_estimate;
+    mpz_mul(remainder_of_estimate.get(), estimate.get(), divisor.get());
+    mpz_sub(remainder_of_estimate.get(), dividend.get(), remainder_of_estimate.get());
     if (!e.fixed) {
-        EXPECT_THROW(correct_quotient(estimate.get(), estimate_remainder.get(), divisor.get()), std::logic_error);
+        EXPECT_THROW(correct_quotient(estimate.get(), remainder_of_estimate.get(), divisor.get()), std::logic_error);
         return;
     }
-    EXPECT_EQ(correct_quotient(estimate.get(), estimate_remainder.get(), divisor.get()), -e.off);
+    EXPECT_EQ(correct_quotient(estimate.get(), remainder_of_estimate.get(), divisor.get()), -e.off);
     EXPECT_EQ(mpz_cmp(estimate.get(), quotient.get()), 0);
-    EXPECT_EQ(mpz_cmp(estimate_remainder.get(), remainder.get()), 0);
+    EXPECT_EQ(mpz_cmp(remainder_of_estimate.get(), remainder.get()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, QuotientCorrection,
