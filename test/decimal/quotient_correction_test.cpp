@@ -32,6 +32,13 @@ void offset_estimate(mpz_ptr estimate, mpz_srcptr quotient, long off)
         mpz_sub_ui(estimate, quotient, static_cast<unsigned long>(-off));
 }
 
+// remainder = dividend - estimate * divisor, by the whole product.
+void whole_remainder(mpz_ptr remainder, mpz_srcptr dividend, mpz_srcptr estimate, mpz_srcptr divisor)
+{
+    mpz_mul(remainder, estimate, divisor);
+    mpz_sub(remainder, dividend, remainder);
+}
+
 // A dividend of some thousand bits over a divisor of some hundreds, as
 // the root's are in miniature.
 TEST_P(QuotientCorrection, PutsAnEstimateRightOrThrows)
@@ -47,8 +54,7 @@ TEST_P(QuotientCorrection, PutsAnEstimateRightOrThrows)
     BigInteger estimate;
     offset_estimate(estimate.get(), quotient.get(), e.off);
     BigInteger remainder_of_estimate;
-    mpz_mul(remainder_of_estimate.get(), estimate.get(), divisor.get());
-    mpz_sub(remainder_of_estimate.get(), dividend.get(), remainder_of_estimate.get());
+    whole_remainder(remainder_of_estimate.get(), dividend.get(), estimate.get(), divisor.get());
     if (!e.fixed) {
         EXPECT_THROW(correct_quotient(estimate.get(), remainder_of_estimate.get(), divisor.get()), std::logic_error);
         return;
@@ -94,8 +100,7 @@ TEST(EstimateRemainder, IsTheWholeProductsDifference)
             BigInteger estimate;
             offset_estimate(estimate.get(), quotient.get(), off);
             BigInteger expected;
-            mpz_mul(expected.get(), estimate.get(), divisor.get());
-            mpz_sub(expected.get(), dividend.get(), expected.get());
+            whole_remainder(expected.get(), dividend.get(), estimate.get(), divisor.get());
             for (const Multiplier multiplier : {Multiplier::gmp, fastest_multiplier()}) {
                 for (const unsigned threads : {1U, 3U}) {
                     const Computation work(threads, multiplier);
