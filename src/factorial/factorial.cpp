@@ -257,7 +257,6 @@ std::string factorial_decimal(const TurnPlan& plan, TurnControl& control)
     case Route::pool:
         break;
     }
-    tune_heap_for_large_turns();
     std::optional<std::string> decimal = tree_digits(plan, control);
     if (decimal)
         return std::move(*decimal);
@@ -276,6 +275,10 @@ std::string factorial_decimal(unsigned long n, TurnControl& control)
         room = {memory_left(), address_space_left(), thread_stack_bytes()};
     TurnPlan plan = plan_turn(n, cpus, multiplier, room);
     if (plan.route == Route::pool) {
+        // Before the turn's first thread, the trial's among them: each
+        // thread that glibc gives a heap of its own before it is told
+        // otherwise keeps it, with its reserve of address space.
+        tune_heap_for_large_turns();
         const unsigned running = threads_that_run(plan.threads, multiplier);
         if (running < plan.threads)
             plan = plan_turn(n, running, multiplier, room);

@@ -5,8 +5,10 @@
 // Tunes the C library's allocator for a large computation on threads:
 // few heaps, and large blocks handed back to the system as soon as they
 // are freed, so that the threads' peaks do not add up and each large turn
-// of a run, finished or stopped, holds no more than the one before.
-// Nothing where the allocator has no such settings.
+// of a run, finished or stopped, holds no more than the one before. Called
+// before the computation's threads start: a heap that glibc has made for a
+// thread stays, with the address space it reserves. Nothing where the
+// allocator has no such settings.
 void tune_heap_for_large_turns();
 
 // From this size on, a block is worth backing with huge pages.

@@ -293,21 +293,30 @@ std::size_t needed_kib(const std::string& error_output, const std::string& optio
 // An address-space limit that one thread's turn fits in and several
 // threads' do not (their peaks, and each started thread's stack): the turn
 // takes fewer threads and is exact, where it used to run out on all of them.
+// 2000000! takes several threads within it: where the trial's threads made
+// heaps of their own before the heap was tuned, their reserves left the
+// turn too little, on 4 and 8 CPUs.
 TEST(BinaryMemory, AnAddressSpaceLimitTakesFewerThreadsNotARefusal)
 {
     if (address_sanitizer_on)
         GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-    const unsigned long n = 5000000;
-    const std::string whole = title + prompt + expected::result("5", "120") + question + prompt +
-                              expected::result(std::to_string(n), factorial_digits(n)) + question + farewell;
-    ChildProcess child = under_ulimit("-v", 400000);
-    ASSERT_TRUE(child.read_until(title + prompt, 30s));
-    if (!child.limit_cpus(std::min(6U, available_cpus())))
-        FAIL() << "the CPUs could not be set";
-    ASSERT_TRUE(child.communicate("5\ns\n" + std::to_string(n) + "\nn\n", 300s));
-    EXPECT_EQ(child.signal(), 0);
-    EXPECT_EQ(child.wait(), 0) << child.error_output();
-    EXPECT_TRUE(matches_transcript(child.output(), whole));
+    const struct {
+        unsigned long n;
+        unsigned cpus;
+    } cases[] = {{5000000, 6}, {2000000, 4}, {2000000, 8}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.n) + "! on up to " + std::to_string(c.cpus) + " CPUs";
+        const std::string whole = title + prompt + expected::result("5", "120") + question + prompt +
+                                  expected::result(std::to_string(c.n), factorial_digits(c.n)) + question + farewell;
+        ChildProcess child = under_ulimit("-v", 400000);
+        ASSERT_TRUE(child.read_until(title + prompt, 30s)) << name;
+        if (!child.limit_cpus(std::min(c.cpus, available_cpus())))
+            FAIL() << "the CPUs could not be set";
+        ASSERT_TRUE(child.communicate("5\ns\n" + std::to_string(c.n) + "\nn\n", 300s)) << name;
+        EXPECT_EQ(child.signal(), 0) << name;
+        EXPECT_EQ(child.wait(), 0) << name << ": " << child.error_output();
+        EXPECT_TRUE(matches_transcript(child.output(), whole)) << name;
+    }
 }
 
 // A small stack limit (ulimit -s): where it leaves room for GMP's
