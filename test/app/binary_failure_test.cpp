@@ -304,10 +304,13 @@ TEST(BinaryMemory, AnAddressSpaceLimitTakesFewerThreadsNotARefusal)
         unsigned long n;
         unsigned cpus;
     } cases[] = {{5000000, 6}, {2000000, 4}, {2000000, 8}};
+    const std::string before = title + prompt + expected::result("5", "120") + question + prompt;
     for (const auto& c : cases) {
         const std::string name = std::to_string(c.n) + "! on up to " + std::to_string(c.cpus) + " CPUs";
-        const std::string whole = title + prompt + expected::result("5", "120") + question + prompt +
-                                  expected::result(std::to_string(c.n), factorial_digits(c.n)) + question + farewell;
+        std::string whole = before;
+        whole += expected::result(std::to_string(c.n), factorial_digits(c.n));
+        whole += question;
+        whole += farewell;
         ChildProcess child = under_ulimit("-v", 400000);
         ASSERT_TRUE(child.read_until(title + prompt, 30s)) << name;
         if (!child.limit_cpus(std::min(c.cpus, available_cpus())))
