@@ -34,7 +34,7 @@ mpfr_version=4.2.2-1
 peer_series=3.6
 # The program's FLINT: hot modules optimized, the rest not (set_mixed_flags).
 flags=mixed
-how_long="about two minutes on two CPUs"
+how_long="two to four minutes on two CPUs"
 if [ "${1:-}" != --windows ] && [ "$(uname -m)" != x86_64 ]; then
     say "info: not an x86-64 machine: the program's products are GMP's alone, and FLINT is not built"
     exit 0
