@@ -16,6 +16,8 @@
 
 #include "big_integer.hpp"
 #include "transform_buffer.hpp"
+#include "wrapped_multiply.hpp"
+#include "wrapped_transform.hpp"
 
 namespace {
 
@@ -146,6 +148,13 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
     _flint_set_num_workers(static_cast<int>(std::max(threads, 1U)) - 1);
     multiply(product, a, b, multiplier, scratch);
     _flint_set_num_workers(0);
+}
+
+std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits, Multiplier multiplier)
+{
+    if (multiplier != Multiplier::transform || !transform_pays(mpz_size(a), mpz_size(b)))
+        return 0;
+    return transform_wrapped_multiply(product, a, b, least_bits);
 }
 
 void give_back_multiply_scratch(Multiplier multiplier)

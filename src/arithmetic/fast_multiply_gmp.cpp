@@ -1,5 +1,6 @@
 // A build without FLINT: every product is GMP's.
 #include "fast_multiply.hpp"
+#include "wrapped_multiply.hpp"
 
 Multiplier fastest_multiplier() { return Multiplier::gmp; }
 
@@ -12,6 +13,12 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
                                    unsigned /*threads*/, Scratch /*scratch*/)
 {
     mpz_mul(product, a, b);
+}
+
+std::size_t wrapped_multiply(mpz_ptr /*product*/, mpz_srcptr /*a*/, mpz_srcptr /*b*/, std::size_t /*least_bits*/,
+                             Multiplier /*multiplier*/)
+{
+    return 0;
 }
 
 void give_back_multiply_scratch(Multiplier /*multiplier*/) {}

@@ -13,6 +13,7 @@
 #include "parallel_multiply.hpp"
 #include "quotient_correction.hpp"
 #include "reciprocal.hpp"
+#include "wrapped_multiply.hpp"
 
 static_assert(GMP_NUMB_BITS == 64, "a chunk of 19 digits is one limb's product with 10^19");
 
@@ -22,7 +23,12 @@ constexpr mp_limb_t chunk_scale = 10000000000000000000ULL; // 10^19
 
 // Every fraction the tree stores exceeds the true one by less than this
 // many units of its last bit (doc/conversion.md).
-constexpr mp_limb_t error_bound = 3;
+constexpr mp_limb_t error_bound = 4;
+
+// The bits of 5^h beyond which a split's cut reaches: enough that the
+// error the product scales by 5^h, and a carry from the bits that a
+// wrapped product folds under the cut, stay within error_bound.
+constexpr std::size_t cut_guard_bits = 3;
 
 // The digits are checked against the number modulo 10^9 - 1, where every
 // 10^9 is 1: a cheap sum that any wrong digit changes. It fits in the
@@ -120,11 +126,13 @@ void write_chunk(mp_limb_t value, char* out)
 
 // Whether the fraction z[0, n) left after a chunk is below error_bound *
 // 10^19 units: then the true fraction may lie on the other side of a digit
-// boundary, and the chunk's digits are in doubt. 3 * 10^19 is 2^64 plus
-// what the product wraps to.
+// boundary, and the chunk's digits are in doubt. 4 * 10^19 is twice 2^64
+// plus what the product wraps to.
 bool too_close(const mp_limb_t* z, std::size_t n)
 {
-    constexpr mp_limb_t bound_high = 1;
+    constexpr mp_limb_t bound_high = 2;
+    static_assert(error_bound == 4 && chunk_scale >= (mp_limb_t{1} << 63) && chunk_scale < 3 * (mp_limb_t{1} << 62),
+                  "4 * 10^19 is 2^65 and less than 2^64 more");
     constexpr mp_limb_t bound_low = error_bound * chunk_scale;
     for (std::size_t i = n; i-- > 2;)
         if (z[i] != 0)
@@ -213,7 +221,7 @@ private:
         // part's precision: all but the top five_bits + 1 of them are too
         // low to reach it through the product with 5^h.
         const std::size_t surplus_bits = bits - h - low_bits;
-        if (surplus_bits < five_bits + 2)
+        if (surplus_bits < five_bits + cut_guard_bits)
             throw std::logic_error("un corte de la conversi\xC3\xB3n con muy pocos bits para su parte baja");
         mpz_fdiv_r_2exp(low, z, bit_count(bits - h));
         free_limbs(z);
@@ -221,13 +229,18 @@ private:
         return bit_count(five_bits + 1);
     }
 
-    // low = the low part's fraction from the bits split() left in it.
+    // low = the low part's fraction from the bits split() left in it. Only
+    // the product's bits from `shift` on, up to the low part's precision,
+    // are kept: on one thread it is wrapped at that length where that costs
+    // less, and the bits that wrap round land below `shift`.
     void multiply_low(mpz_ptr low, unsigned level, mp_bitcnt_t shift, std::size_t low_bits, unsigned threads)
     {
         const Timeline::Span span(work_.timeline(), "split", static_cast<int>(level));
         BigInteger product;
-        parallel_multiply_low(product.get(), low, fives_.at(level - 1).get(), shift + bit_count(low_bits), threads,
-                              work_);
+        const mpz_srcptr five = fives_.at(level - 1).get();
+        const std::size_t kept_bits = shift + low_bits;
+        if (threads > 1 || wrapped_multiply(product.get(), low, five, kept_bits, work_.multiplier()) == 0)
+            parallel_multiply_low(product.get(), low, five, bit_count(kept_bits), threads, work_);
         free_limbs(low);
         // 2, not 1: the bits left out made the product smaller, by less than one unit.
         shorten_rounding_up(low, product.get(), shift, 2, bit_count(low_bits));
@@ -385,7 +398,7 @@ std::size_t DecimalPlan::precision(std::size_t node_chunks, unsigned level) cons
     const std::size_t low_chunks = node_chunks - high_chunks;
     const std::size_t low = low_chunks == high_chunks ? high : precision(low_chunks, level - 1);
     const std::size_t h = split_digits(level);
-    return std::max(high + 2, low + h + five_bits_bound(h) + 2);
+    return std::max(high + 2, low + h + five_bits_bound(h) + cut_guard_bits);
 }
 
 DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs)

@@ -373,7 +373,7 @@ TEST(BinaryStack, TheLimitARefusalNamesIsOneThatStarts)
     const struct {
         const char* option;
         std::size_t refused_kib;
-    } cases[] = {{"-s", 256}, {"-v", 8192}};
+    } cases[] = {{"-s", 256}, {"-v", 8704}}; // -v: a debug build needs some 8.3 MiB to load
     for (const auto& c : cases) {
         const std::string name = std::string("ulimit ") + c.option;
         if (address_sanitizer_on && c.option == std::string("-v")) {

@@ -1,0 +1,295 @@
+// The wrapped product on FLINT's transform's own pieces (fft_small.h):
+// its operands cut into coefficients and reduced modulo its primes as its
+// products do, each prime's cyclic convolution of a power-of-two length,
+// and the coefficients put back together from their residues here. This
+// file alone is compiled for x86-64-v3, whose vector code the header holds.
+#include "wrapped_transform.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include <flint/fft_small.h>
+#include <flint/nmod.h>
+
+namespace {
+
+using Limb = std::uint64_t;
+__extension__ using Wide = unsigned __int128; // GCC's and clang's, on 64-bit targets
+
+static_assert(GMP_NUMB_BITS == 64 && sizeof(mp_limb_t) == sizeof(Limb), "FLINT's limbs are GMP's");
+
+// The smallest d with 2^d >= x.
+unsigned ceiling_log2(Limb x)
+{
+    unsigned d = 0;
+    while ((Limb{1} << d) < x)
+        ++d;
+    return d;
+}
+
+Limb coefficients(std::size_t limbs, Limb bits) { return (GMP_NUMB_BITS * limbs + bits - 1) / bits; }
+
+// A wrapped transform: one of FLINT's profiles (its number of primes and
+// bits per coefficient) and the depth of its cyclic length.
+struct Wrap {
+    const profile_entry_struct* profile = nullptr;
+    unsigned depth = 0;
+    double cost = 0;
+};
+
+// FLINT's own measure of a transform's cost (mpn_ctx_best_profile): primes
+// times depth times the points transformed, less for a truncated one.
+double transform_cost(Limb primes, unsigned depth, Limb points)
+{
+    const double ratio = static_cast<double>(points) / static_cast<double>(Limb{1} << depth);
+    return (1 - 0.25 * ratio) * static_cast<double>(primes) * depth * static_cast<double>(points);
+}
+
+// The cheapest wrap of at least `least_bits` that holds both operands, and
+// whose coefficients' sums the primes still tell apart (bn_bound).
+Wrap cheapest_wrap(const mpn_ctx_struct& context, std::size_t least_bits, std::size_t a_limbs, std::size_t b_limbs)
+{
+    Wrap best;
+    const std::size_t shorter = std::min(a_limbs, b_limbs);
+    for (Limb i = 0; i < context.profiles_size; ++i) {
+        const profile_entry_struct& profile = context.profiles[i];
+        if (shorter > profile.bn_bound)
+            continue;
+        const Limb points = std::max({(least_bits + profile.bits - 1) / profile.bits,
+                                      coefficients(a_limbs, profile.bits), coefficients(b_limbs, profile.bits)});
+        const unsigned depth = std::max<unsigned>(LG_BLK_SZ, ceiling_log2(points));
+        const double cost = transform_cost(profile.np, depth, Limb{1} << depth);
+        if (best.profile == nullptr || cost < best.cost)
+            best = Wrap{&profile, depth, cost};
+    }
+    return best;
+}
+
+// What FLINT's whole product of these operands costs by the same measure.
+double whole_product_cost(const mpn_ctx_struct& context, std::size_t a_limbs, std::size_t b_limbs)
+{
+    double best = -1;
+    const std::size_t shorter = std::min(a_limbs, b_limbs);
+    for (Limb i = 0; i < context.profiles_size; ++i) {
+        const profile_entry_struct& profile = context.profiles[i];
+        if (shorter > profile.bn_bound)
+            continue;
+        const Limb length = coefficients(a_limbs, profile.bits) + coefficients(b_limbs, profile.bits) - 1;
+        const Limb points = n_round_up(length, BLK_SZ);
+        const double cost = transform_cost(profile.np, std::max<unsigned>(LG_BLK_SZ, ceiling_log2(points)), points);
+        if (best < 0 || cost < best)
+            best = cost;
+    }
+    return best;
+}
+
+// An operand's coefficients modulo each prime, into `buffer` (one run of
+// `stride` per prime), as FLINT's product cuts them: its fast reductions
+// where whole 32-bit words stand behind a coefficient, its careful ones at
+// the end.
+void cut(const mpn_ctx_struct& context, const Wrap& wrap, double* buffer, Limb stride, const Limb* limbs,
+         std::size_t size)
+{
+    const Limb bits = wrap.profile->bits;
+    const Limb points = n_round_up(coefficients(size, bits), BLK_SZ);
+    const Limb rounding = bits % 8 == 0 ? 4 : bits % 4 == 0 ? 8 : 16;
+    const Limb easy_end = std::min(points, (GMP_NUMB_BITS * size - 33) / bits) & (0 - rounding);
+    const Limb hard_end = std::min(points, coefficients(size, bits));
+    const vec4d* powers_of_two = context.vec_two_pow_tab[(wrap.profile->np + VEC_SZ - 1) / VEC_SZ - 1];
+    auto* primes = const_cast<sd_fft_ctx_struct*>(context.ffts); // NOLINT: FLINT's signature, which only reads them
+    wrap.profile->to_ffts(primes, buffer, stride, limbs, size, points, powers_of_two, 0, easy_end, easy_end, hard_end);
+}
+
+// Each prime's cyclic convolution of the two operands' residues, into a's:
+// forward transforms, the pointwise products scaled by the inverse of
+// 2^depth and of the prime's cofactor in the product of the primes, and
+// the inverse transform, which leaves each coefficient's residue times the
+// cofactor's inverse.
+void convolve(mpn_ctx_struct& context, const Wrap& wrap, double* a, double* b, Limb stride, Limb a_points,
+              Limb b_points)
+{
+    const Limb primes = wrap.profile->np;
+    const Limb length = Limb{1} << wrap.depth;
+    for (Limb l = 0; l < primes; ++l) {
+        sd_fft_lctx_t transform;
+        sd_fft_lctx_init(transform, context.ffts + l, wrap.depth);
+        sd_fft_lctx_fft_trunc(transform, b + l * stride, wrap.depth, b_points, length);
+        sd_fft_lctx_fft_trunc(transform, a + l * stride, wrap.depth, a_points, length);
+        const Limb cofactor = *crt_data_co_prime_red(context.crts + primes - 1, l);
+        Limb scale = 0;
+        NMOD_RED2(scale, cofactor >> (GMP_NUMB_BITS - wrap.depth), cofactor << wrap.depth, context.ffts[l].mod);
+        scale = nmod_inv(scale, context.ffts[l].mod);
+        sd_fft_lctx_point_mul(transform, a + l * stride, b + l * stride, scale, wrap.depth);
+        sd_fft_lctx_ifft_trunc(transform, a + l * stride, wrap.depth, length);
+        sd_fft_lctx_clear(transform, context.ffts + l);
+    }
+}
+
+// value = value mod m for value < PRIMES * m, m's top limb not 0: a
+// quotient from the top limbs, at most the true one, then m taken off
+// while it fits (at most twice).
+template <unsigned N> void reduce(Limb* value, const Limb* m)
+{
+    const Limb quotient = value[N - 1] / (m[N - 1] + 1);
+    Limb product_carry = 0;
+    Limb borrow = 0;
+#pragma GCC unroll 8
+    for (Limb k = 0; k < N; ++k) {
+        const Wide product = static_cast<Wide>(m[k]) * quotient + product_carry;
+        product_carry = static_cast<Limb>(product >> GMP_NUMB_BITS);
+        const Wide difference = static_cast<Wide>(value[k]) - static_cast<Limb>(product) - borrow;
+        value[k] = static_cast<Limb>(difference);
+        borrow = static_cast<Limb>(difference >> GMP_NUMB_BITS) & 1;
+    }
+    for (;;) {
+        for (Limb k = N; k-- > 0;) {
+            if (value[k] != m[k]) {
+                if (value[k] < m[k])
+                    return;
+                break;
+            }
+        }
+        borrow = 0;
+#pragma GCC unroll 8
+        for (Limb k = 0; k < N; ++k) {
+            const Wide difference = static_cast<Wide>(value[k]) - m[k] - borrow;
+            value[k] = static_cast<Limb>(difference);
+            borrow = static_cast<Limb>(difference >> GMP_NUMB_BITS) & 1;
+        }
+    }
+}
+
+// sum += value * 2^position, value of N limbs; sum has room for the carry.
+template <unsigned N> void add_at(Limb* sum, Limb* value, Limb position)
+{
+    Limb* to = sum + position / GMP_NUMB_BITS;
+    const unsigned shift = position % GMP_NUMB_BITS;
+    value[N] = 0;
+    if (shift != 0) {
+        value[N] = value[N - 1] >> (GMP_NUMB_BITS - shift);
+#pragma GCC unroll 8
+        for (Limb k = N - 1; k > 0; --k)
+            value[k] = (value[k] << shift) | (value[k - 1] >> (GMP_NUMB_BITS - shift));
+        value[0] <<= shift;
+    }
+    Wide carry = 0;
+#pragma GCC unroll 8
+    for (Limb k = 0; k <= N; ++k) {
+        carry += static_cast<Wide>(to[k]) + value[k];
+        to[k] = static_cast<Limb>(carry);
+        carry >>= GMP_NUMB_BITS;
+    }
+    for (Limb* limb = to + N + 1; carry != 0; ++limb) {
+        carry += *limb;
+        *limb = static_cast<Limb>(carry);
+        carry >>= GMP_NUMB_BITS;
+    }
+}
+
+// The block of coefficients from `first` on, put together from their
+// residues `residues` (BLK_SZ per prime) and added into `sum` at their
+// places, `bits` apart: each coefficient is the sum over the primes of
+// residue times cofactor, less a multiple of the primes' product. N limbs
+// hold that sum for PRIMES primes (FLINT's crt data).
+template <Limb PRIMES, Limb N>
+void add_block(Limb* sum, const Limb* residues, const crt_data_struct& crt, Limb first, Limb bits)
+{
+    const Limb* product_of_primes = crt.data + PRIMES * N;
+    for (Limb j = 0; j < BLK_SZ; ++j) {
+        // Each limb's column summed on its own, with no carries between
+        // them: PRIMES terms below 2^114 each fit in 128 bits.
+        Wide columns[N] = {};
+#pragma GCC unroll 8
+        for (Limb l = 0; l < PRIMES; ++l) {
+            const Limb* cofactor = crt.data + l * N;
+            const Limb residue = residues[l * BLK_SZ + j];
+#pragma GCC unroll 8
+            for (Limb k = 0; k < N; ++k)
+                columns[k] += static_cast<Wide>(cofactor[k]) * residue;
+        }
+        Limb value[N + 1];
+        Wide carry = 0;
+#pragma GCC unroll 8
+        for (Limb k = 0; k < N; ++k) {
+            carry += columns[k];
+            value[k] = static_cast<Limb>(carry);
+            carry >>= GMP_NUMB_BITS;
+        }
+        reduce<N>(value, product_of_primes);
+        add_at<N>(sum, value, (first + j) * bits);
+    }
+}
+
+// Every coefficient of the convolution put together and added into `sum`
+// (length * bits / 64 limbs and crt's length + 2 more for what runs past):
+// false where FLINT's crt data are not of the length this code takes for
+// that many primes.
+bool put_together(Limb* sum, mpn_ctx_struct& context, const Wrap& wrap, double* residues, Limb stride)
+{
+    const Limb primes = wrap.profile->np;
+    const crt_data_struct& crt = context.crts[primes - 1];
+    const Limb bits = wrap.profile->bits;
+    using Block = void (*)(Limb*, const Limb*, const crt_data_struct&, Limb, Limb);
+    struct Form {
+        Limb primes;
+        Limb limbs;
+        Block add;
+    };
+    constexpr Form forms[] = {{4, 4, add_block<4, 4>},
+                              {5, 4, add_block<5, 4>},
+                              {6, 5, add_block<6, 5>},
+                              {7, 6, add_block<7, 6>},
+                              {8, 7, add_block<8, 7>}};
+    const Form* form =
+        std::find_if(std::begin(forms), std::end(forms), [&](const Form& f) { return f.primes == primes; });
+    if (form == std::end(forms) || form->limbs != crt.coeff_len)
+        return false;
+    Limb block[BLK_SZ * MPN_CTX_NCRTS];
+    for (Limb i = 0; i < (Limb{1} << wrap.depth) / BLK_SZ; ++i) {
+        _convert_block(block, context.ffts, residues, stride, primes, i);
+        form->add(sum, block, crt, i * BLK_SZ, bits);
+    }
+    return true;
+}
+
+} // namespace
+
+std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits)
+{
+    const std::size_t a_limbs = mpz_size(a);
+    const std::size_t b_limbs = mpz_size(b);
+    mpn_ctx_struct& context = *get_default_mpn_ctx();
+    const Wrap wrap = cheapest_wrap(context, least_bits, a_limbs, b_limbs);
+    if (a_limbs == 0 || b_limbs == 0 || wrap.profile == nullptr ||
+        wrap.cost >= whole_product_cost(context, a_limbs, b_limbs))
+        return 0;
+    const Limb primes = wrap.profile->np;
+    const Limb stride = n_round_up(sd_fft_ctx_data_size(wrap.depth), 128);
+    auto* a_residues = static_cast<double*>(mpn_ctx_fit_buffer(&context, 2 * primes * stride * sizeof(double)));
+    double* b_residues = a_residues + primes * stride;
+    cut(context, wrap, a_residues, stride, mpz_limbs_read(a), a_limbs);
+    cut(context, wrap, b_residues, stride, mpz_limbs_read(b), b_limbs);
+    const Limb bits = wrap.profile->bits;
+    convolve(context, wrap, a_residues, b_residues, stride, n_round_up(coefficients(a_limbs, bits), BLK_SZ),
+             n_round_up(coefficients(b_limbs, bits), BLK_SZ));
+    const Limb limbs = (Limb{1} << wrap.depth) * bits / GMP_NUMB_BITS;
+    const Limb spill = context.crts[primes - 1].coeff_len + 2;
+    mpz_t result;
+    mpz_init(result);
+    Limb* sum = mpz_limbs_write(result, static_cast<mp_size_t>(limbs + spill));
+    std::fill_n(sum, limbs + spill, Limb{0});
+    if (!put_together(sum, context, wrap, a_residues, stride)) {
+        mpz_clear(result);
+        return 0;
+    }
+    // 2^L is 1: what ran past the wrap is added at the bottom, and so is
+    // the carry out of that.
+    Limb carry = mpn_add(sum, sum, static_cast<mp_size_t>(limbs), sum + limbs, static_cast<mp_size_t>(spill));
+    while (carry != 0)
+        carry = mpn_add_1(sum, sum, static_cast<mp_size_t>(limbs), carry);
+    mpz_limbs_finish(result, static_cast<mp_size_t>(limbs));
+    mpz_swap(product, result);
+    mpz_clear(result);
+    return limbs * GMP_NUMB_BITS;
+}

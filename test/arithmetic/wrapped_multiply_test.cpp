@@ -1,0 +1,138 @@
+// The product modulo 2^L - 1 against GMP's whole product reduced so, for
+// the shapes the conversion's splits have (an operand about 2.4 times the
+// other's length, wrapped at the longer one's bits) and the edges around
+// them: the transform's threshold, a wrap longer than both operands, and
+// operands of all ones or with a long run of zero limbs in the middle.
+#include <algorithm>
+#include <cstddef>
+
+#include <gtest/gtest.h>
+
+#include "big_integer.hpp"
+#include "multipliers.hpp"
+#include "wrapped_multiply.hpp"
+
+namespace {
+
+// x = a number of `limbs` limbs: all ones, random, or random at both ends
+// with zeros between.
+enum class Fill { ones, random, zero_middle };
+
+void fill(mpz_ptr x, std::size_t limbs, Fill how, gmp_randstate_t state)
+{
+    if (how == Fill::ones) {
+        mpz_set_ui(x, 1);
+        mpz_mul_2exp(x, x, static_cast<mp_bitcnt_t>(limbs * GMP_NUMB_BITS));
+        mpz_sub_ui(x, x, 1);
+        return;
+    }
+    mpz_urandomb(x, state, static_cast<mp_bitcnt_t>(limbs * GMP_NUMB_BITS));
+    mpz_setbit(x, static_cast<mp_bitcnt_t>(limbs * GMP_NUMB_BITS - 1));
+    if (how == Fill::zero_middle && limbs > 40) {
+        BigInteger ends;
+        mpz_fdiv_r_2exp(ends.get(), x, mp_bitcnt_t{20} * GMP_NUMB_BITS);
+        mpz_fdiv_q_2exp(x, x, static_cast<mp_bitcnt_t>((limbs - 20) * GMP_NUMB_BITS));
+        mpz_mul_2exp(x, x, static_cast<mp_bitcnt_t>((limbs - 20) * GMP_NUMB_BITS));
+        mpz_ior(x, x, ends.get());
+    }
+}
+
+struct Shape {
+    std::size_t a_limbs;
+    std::size_t b_limbs;
+    std::size_t least_bits; // 0: the longer operand's bits
+    bool pays;              // whether the wrap must be taken here
+};
+
+class WrappedMultiply : public EachMultiplier {};
+
+TEST_P(WrappedMultiply, IsTheProductModuloTwoToTheLMinusOne)
+{
+    const Shape shapes[] = {{1225, 500, 0, true},      {1960, 800, 0, true},      {7840, 3200, 0, true},
+                            {31360, 12800, 0, true},   {124950, 51000, 0, true},  {999, 999, 0, false},
+                            {3000, 3000, 0, false},    {500, 1225, 0, true},      {2000, 800, 300000, false},
+                            {2000, 800, 126976, true}, {4096, 1700, 262144, true}};
+    gmp_randstate_t state;
+    gmp_randinit_default(state);
+    BigInteger a;
+    BigInteger b;
+    BigInteger product;
+    BigInteger expected;
+    BigInteger modulus;
+    for (const Shape& shape : shapes) {
+        for (const Fill how : {Fill::random, Fill::ones, Fill::zero_middle}) {
+            fill(a.get(), shape.a_limbs, how, state);
+            fill(b.get(), shape.b_limbs, how, state);
+            const std::size_t longer = std::max(shape.a_limbs, shape.b_limbs) * GMP_NUMB_BITS;
+            const std::size_t least = shape.least_bits == 0 ? longer : shape.least_bits;
+            mpz_set_ui(product.get(), 7);
+            const std::size_t wrap = wrapped_multiply(product.get(), a.get(), b.get(), least, GetParam());
+            const auto where = testing::Message() << shape.a_limbs << " x " << shape.b_limbs << " limbs, at least "
+                                                  << least << " bits, fill " << static_cast<int>(how);
+            if (wrap == 0) {
+                EXPECT_FALSE(GetParam() == Multiplier::transform && shape.pays) << where;
+                EXPECT_EQ(mpz_cmp_ui(product.get(), 7), 0) << where << ": untouched when not wrapped";
+                continue;
+            }
+            ASSERT_EQ(GetParam(), Multiplier::transform) << where;
+            EXPECT_GE(wrap, least) << where;
+            EXPECT_GE(wrap, longer) << where;
+            EXPECT_EQ(wrap % GMP_NUMB_BITS, 0U) << where;
+            EXPECT_LE(mpz_sizeinbase(product.get(), 2), wrap) << where;
+            mpz_set_ui(modulus.get(), 1);
+            mpz_mul_2exp(modulus.get(), modulus.get(), static_cast<mp_bitcnt_t>(wrap));
+            mpz_sub_ui(modulus.get(), modulus.get(), 1);
+            mpz_mul(expected.get(), a.get(), b.get());
+            mpz_mod(expected.get(), expected.get(), modulus.get());
+            mpz_mod(product.get(), product.get(), modulus.get()); // 2^L - 1 stands for 0
+            EXPECT_EQ(mpz_cmp(product.get(), expected.get()), 0) << where;
+        }
+    }
+    gmp_randclear(state);
+}
+
+TEST_P(WrappedMultiply, MayBeFormedInPlace)
+{
+    gmp_randstate_t state;
+    gmp_randinit_default(state);
+    BigInteger a;
+    BigInteger b;
+    BigInteger expected;
+    fill(a.get(), 4000, Fill::random, state);
+    fill(b.get(), 1600, Fill::random, state);
+    const std::size_t wrap =
+        wrapped_multiply(expected.get(), a.get(), b.get(), std::size_t{4000} * GMP_NUMB_BITS, GetParam());
+    if (wrap == 0) {
+        EXPECT_EQ(GetParam(), Multiplier::gmp);
+    } else {
+        EXPECT_EQ(wrapped_multiply(a.get(), a.get(), b.get(), std::size_t{4000} * GMP_NUMB_BITS, GetParam()), wrap);
+        EXPECT_EQ(mpz_cmp(a.get(), expected.get()), 0);
+    }
+    gmp_randclear(state);
+}
+
+// (2^L - 2)^2 = (2^L - 4) * 2^L + 4: the part past the wrap and the part
+// below it add up to 2^L, which carries out and round again to 1.
+TEST_P(WrappedMultiply, CarriesRoundTheWrap)
+{
+    if (GetParam() == Multiplier::gmp)
+        GTEST_SKIP() << "GMP's products are never wrapped";
+    BigInteger a;
+    BigInteger product;
+    std::size_t wrap = std::size_t{2048} * GMP_NUMB_BITS;
+    for (int tries = 0; tries < 4; ++tries) {
+        mpz_set_ui(a.get(), 1);
+        mpz_mul_2exp(a.get(), a.get(), static_cast<mp_bitcnt_t>(wrap));
+        mpz_sub_ui(a.get(), a.get(), 2);
+        const std::size_t taken = wrapped_multiply(product.get(), a.get(), a.get(), wrap, GetParam());
+        ASSERT_NE(taken, 0U) << wrap << " bits";
+        if (taken == wrap)
+            break;
+        wrap = taken; // a longer wrap was cheaper: the operand is made that long
+    }
+    EXPECT_EQ(mpz_cmp_ui(product.get(), 1), 0) << "wrapped at " << wrap << " bits";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, WrappedMultiply, each_multiplier, multiplier_name);
+
+} // namespace
