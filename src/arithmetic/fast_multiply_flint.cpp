@@ -152,7 +152,7 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
 
 std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits, Multiplier multiplier)
 {
-    if (multiplier != Multiplier::transform || !transform_pays(mpz_size(a), mpz_size(b)))
+    if (multiplier != Multiplier::transform || std::min(mpz_size(a), mpz_size(b)) < wrap_from_limbs)
         return 0;
     return transform_wrapped_multiply(product, a, b, least_bits);
 }

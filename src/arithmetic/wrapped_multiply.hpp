@@ -12,12 +12,17 @@
 // Where only a run of a product's bits is wanted, and all that wraps lands
 // below that run, this is the cheaper product (doc/conversion.md).
 
+// From this many limbs in the shorter operand on, a wrapped product by the
+// transform is faster than GMP's whole one, below where the transform's
+// whole product is (doc/performance.md).
+constexpr std::size_t wrap_from_limbs = 150;
+
 // product = |a| * |b| mod (2^L - 1) for an L of at least `least_bits`, and
 // at least either operand's bits, formed on the calling thread alone, and
 // returns L, a multiple of GMP_NUMB_BITS. The value is in [0, 2^L - 1]: 2^L - 1
 // stands for 0 as well. Returns 0 and leaves `product` as it was where
-// `multiplier` is not the transform, where the transform does not take
-// these operands (transform_pays), and where the wrapped transform would
-// cost no less than the whole product's. product may be a or b.
+// `multiplier` is not the transform, where the shorter operand is below
+// wrap_from_limbs, and where the wrapped transform would cost no less than
+// the transform's whole product. product may be a or b.
 std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
                              Multiplier multiplier);

@@ -37,21 +37,33 @@ void fill(mpz_ptr x, std::size_t limbs, Fill how, gmp_randstate_t state)
     }
 }
 
+// Whether the transform must wrap a shape's product, may, or must not.
+enum class Wraps { always, maybe, never };
+
 struct Shape {
     std::size_t a_limbs;
     std::size_t b_limbs;
     std::size_t least_bits; // 0: the longer operand's bits
-    bool pays;              // whether the wrap must be taken here
+    Wraps wraps;
 };
 
 class WrappedMultiply : public EachMultiplier {};
 
 TEST_P(WrappedMultiply, IsTheProductModuloTwoToTheLMinusOne)
 {
-    const Shape shapes[] = {{1225, 500, 0, true},      {1960, 800, 0, true},      {7840, 3200, 0, true},
-                            {31360, 12800, 0, true},   {124950, 51000, 0, true},  {999, 999, 0, false},
-                            {3000, 3000, 0, false},    {500, 1225, 0, true},      {2000, 800, 300000, false},
-                            {2000, 800, 126976, true}, {4096, 1700, 262144, true}};
+    const Shape shapes[] = {{367, wrap_from_limbs, 0, Wraps::always},
+                            {400, wrap_from_limbs - 1, 0, Wraps::never},
+                            {1225, 500, 0, Wraps::always},
+                            {1960, 800, 0, Wraps::always},
+                            {7840, 3200, 0, Wraps::always},
+                            {31360, 12800, 0, Wraps::always},
+                            {124950, 51000, 0, Wraps::always},
+                            {999, 999, 0, Wraps::maybe},
+                            {3000, 3000, 0, Wraps::maybe},
+                            {500, 1225, 0, Wraps::always},
+                            {2000, 800, 300000, Wraps::maybe},
+                            {2000, 800, 126976, Wraps::always},
+                            {4096, 1700, 262144, Wraps::always}};
     gmp_randstate_t state;
     gmp_randinit_default(state);
     BigInteger a;
@@ -69,8 +81,10 @@ TEST_P(WrappedMultiply, IsTheProductModuloTwoToTheLMinusOne)
             const std::size_t wrap = wrapped_multiply(product.get(), a.get(), b.get(), least, GetParam());
             const auto where = testing::Message() << shape.a_limbs << " x " << shape.b_limbs << " limbs, at least "
                                                   << least << " bits, fill " << static_cast<int>(how);
+            if (GetParam() == Multiplier::transform && shape.wraps != Wraps::maybe) {
+                EXPECT_EQ(wrap != 0, shape.wraps == Wraps::always) << where;
+            }
             if (wrap == 0) {
-                EXPECT_FALSE(GetParam() == Multiplier::transform && shape.pays) << where;
                 EXPECT_EQ(mpz_cmp_ui(product.get(), 7), 0) << where << ": untouched when not wrapped";
                 continue;
             }
