@@ -6,6 +6,7 @@
 
 #include "big_integer.hpp"
 #include "parallel_multiply.hpp"
+#include "wrapped_multiply.hpp"
 
 namespace {
 
@@ -49,6 +50,42 @@ void power_less(mpz_ptr r, std::size_t m, std::size_t shift)
     mpz_fdiv_q_2exp(r, r, static_cast<mp_bitcnt_t>(shift));
 }
 
+// floor((2^m - r) / 2^shift) for r = a * x * 2^up, into residual, from a
+// product wrapped at some L (wrapped_multiply): 2^m - r modulo 2^L - 1,
+// taken between -2^(L-1) and 2^(L-1), is 2^m - r itself where it is known
+// to lie within +-2^bound_bits, and bound_bits + 2 <= L. False, and
+// residual as it was, where the product is not wrapped.
+bool wrapped_residual(mpz_ptr residual, mpz_srcptr a, mpz_srcptr x, std::size_t up, std::size_t m, std::size_t shift,
+                      std::size_t bound_bits, Multiplier multiplier)
+{
+    BigInteger product;
+    const std::size_t wrap = wrapped_multiply(product.get(), a, x, bound_bits + 2, multiplier);
+    if (wrap == 0)
+        return false;
+    const auto bits = static_cast<mp_bitcnt_t>(wrap);
+    // r mod 2^L - 1: the product turned up by `up` bits within its L bits.
+    BigInteger turned;
+    mpz_mul_2exp(turned.get(), product.get(), static_cast<mp_bitcnt_t>(up % wrap));
+    free_limbs(product.get());
+    mpz_fdiv_q_2exp(residual, turned.get(), bits);
+    mpz_fdiv_r_2exp(turned.get(), turned.get(), bits);
+    mpz_add(turned.get(), turned.get(), residual);
+    // 2^m mod 2^L - 1, less that, into (-2^L, 2^L), then between -2^(L-1) and 2^(L-1).
+    mpz_set_ui(residual, 0);
+    mpz_setbit(residual, static_cast<mp_bitcnt_t>(m % wrap));
+    mpz_sub(residual, residual, turned.get());
+    BigInteger modulus;
+    mpz_setbit(modulus.get(), bits);
+    mpz_sub_ui(modulus.get(), modulus.get(), 1);
+    mpz_fdiv_q_2exp(turned.get(), modulus.get(), 1); // 2^(L-1) - 1
+    if (mpz_cmp(residual, turned.get()) > 0)
+        mpz_sub(residual, residual, modulus.get());
+    else if (mpz_cmpabs(residual, turned.get()) > 0)
+        mpz_add(residual, residual, modulus.get());
+    mpz_fdiv_q_2exp(residual, residual, static_cast<mp_bitcnt_t>(shift));
+    return true;
+}
+
 // With alpha = a / 2^A in [1/2, 1), x = X / 2^p within 4 / 2^p of 1/alpha
 // becomes x' = x + x (1 - alpha' x) at p' = 2p - newton_guard bits, for
 // alpha' = alpha cut to p' + 2 bits: within 4 / 2^p' again.
@@ -61,18 +98,25 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
     // takes is taken from the powers instead of multiplied in: GMP would
     // multiply the zero limbs too, and the product would grow.
     BigInteger residual;
+    BigInteger truncated;
     std::size_t s = 0;
-    if (a_bits > a_cut_bits) {
-        BigInteger truncated;
+    if (a_bits > a_cut_bits)
         top_bits(truncated.get(), a, a_bits, a_cut_bits);
-        parallel_multiply(residual.get(), truncated.get(), x, threads, work);
-    } else {
+    else
         s = a_cut_bits - a_bits;
-        parallel_multiply(residual.get(), a, x, threads, work);
-    }
+    const mpz_srcptr a_cut = a_bits > a_cut_bits ? truncated.get() : a;
     const std::size_t taken = std::min(s, p);
-    mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(s - taken));
-    power_less(residual.get(), a_cut_bits + p - taken, p - taken);
+    const std::size_t m = a_cut_bits + p - taken;
+    // |1 - alpha' x| < 2^-(p - 3): the difference from 2^m is below
+    // 2^(m - p + 3), and on one thread a product wrapped at about twice p
+    // bits, not thrice, forms it where that costs less.
+    if (threads != 1 ||
+        !wrapped_residual(residual.get(), a_cut, x, s - taken, m, p - taken, m - p + 3, work.multiplier())) {
+        parallel_multiply(residual.get(), a_cut, x, threads, work);
+        mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(s - taken));
+        power_less(residual.get(), m, p - taken);
+    }
+    free_limbs(truncated.get());
     BigInteger correction;
     parallel_multiply(correction.get(), x, residual.get(), threads, work);
     mpz_fdiv_q_2exp(correction.get(), correction.get(), static_cast<mp_bitcnt_t>(p + 2));
