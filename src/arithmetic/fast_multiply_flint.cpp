@@ -150,11 +150,15 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
     _flint_set_num_workers(0);
 }
 
-std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits, Multiplier multiplier)
+std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits, Multiplier multiplier,
+                             Scratch scratch)
 {
     if (multiplier != Multiplier::transform || std::min(mpz_size(a), mpz_size(b)) < wrap_from_limbs)
         return 0;
-    return transform_wrapped_multiply(product, a, b, least_bits);
+    const std::size_t wrap = transform_wrapped_multiply(product, a, b, least_bits);
+    if (wrap != 0 && scratch == Scratch::given_back)
+        give_back_transform_buffer(kept_transform_buffer_bytes(wrap / GMP_NUMB_BITS));
+    return wrap;
 }
 
 void give_back_multiply_scratch(Multiplier multiplier)

@@ -16,7 +16,7 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
 }
 
 std::size_t wrapped_multiply(mpz_ptr /*product*/, mpz_srcptr /*a*/, mpz_srcptr /*b*/, std::size_t /*least_bits*/,
-                             Multiplier /*multiplier*/)
+                             Multiplier /*multiplier*/, Scratch /*scratch*/)
 {
     return 0;
 }

@@ -23,6 +23,7 @@ constexpr std::size_t wrap_from_limbs = 150;
 // stands for 0 as well. Returns 0 and leaves `product` as it was where
 // `multiplier` is not the transform, where the shorter operand is below
 // wrap_from_limbs, and where the wrapped transform would cost no less than
-// the transform's whole product. product may be a or b.
-std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
-                             Multiplier multiplier);
+// the transform's whole product. product may be a or b. The transform's
+// scratch is kept or given back afterwards as multiply() does it.
+std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits, Multiplier multiplier,
+                             Scratch scratch = Scratch::kept);

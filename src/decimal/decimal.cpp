@@ -239,7 +239,8 @@ private:
         BigInteger product;
         const mpz_srcptr five = fives_.at(level - 1).get();
         const std::size_t kept_bits = shift + low_bits;
-        if (threads > 1 || wrapped_multiply(product.get(), low, five, kept_bits, work_.multiplier()) == 0)
+        if (threads > 1 ||
+            wrapped_multiply(product.get(), low, five, kept_bits, work_.multiplier(), work_.scratch()) == 0)
             parallel_multiply_low(product.get(), low, five, bit_count(kept_bits), threads, work_);
         free_limbs(low);
         // 2, not 1: the bits left out made the product smaller, by less than one unit.

@@ -56,10 +56,10 @@ void power_less(mpz_ptr r, std::size_t m, std::size_t shift)
 // to lie within +-2^bound_bits, and bound_bits + 2 <= L. False, and
 // residual as it was, where the product is not wrapped.
 bool wrapped_residual(mpz_ptr residual, mpz_srcptr a, mpz_srcptr x, std::size_t up, std::size_t m, std::size_t shift,
-                      std::size_t bound_bits, Multiplier multiplier)
+                      std::size_t bound_bits, const Computation& work)
 {
     BigInteger product;
-    const std::size_t wrap = wrapped_multiply(product.get(), a, x, bound_bits + 2, multiplier);
+    const std::size_t wrap = wrapped_multiply(product.get(), a, x, bound_bits + 2, work.multiplier(), work.scratch());
     if (wrap == 0)
         return false;
     const auto bits = static_cast<mp_bitcnt_t>(wrap);
@@ -110,8 +110,7 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
     // |1 - alpha' x| < 2^-(p - 3): the difference from 2^m is below
     // 2^(m - p + 3), and on one thread a product wrapped at about twice p
     // bits, not thrice, forms it where that costs less.
-    if (threads != 1 ||
-        !wrapped_residual(residual.get(), a_cut, x, s - taken, m, p - taken, m - p + 3, work.multiplier())) {
+    if (threads != 1 || !wrapped_residual(residual.get(), a_cut, x, s - taken, m, p - taken, m - p + 3, work)) {
         parallel_multiply(residual.get(), a_cut, x, threads, work);
         mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(s - taken));
         power_less(residual.get(), m, p - taken);
