@@ -46,15 +46,26 @@ double transform_cost(Limb primes, unsigned depth, Limb points)
     return (1 - 0.25 * ratio) * static_cast<double>(primes) * depth * static_cast<double>(points);
 }
 
-// The cheapest wrap of at least `least_bits` that holds both operands, and
-// whose coefficients' sums the primes still tell apart (bn_bound).
+// The limbs that hold a coefficient's sum over `primes` primes, as
+// add_block takes them for that many (put_together), or 0 for a number of
+// primes it does not take.
+Limb crt_limbs(Limb primes)
+{
+    constexpr Limb limbs[] = {0, 0, 0, 0, 4, 4, 5, 6, 7}; // for 0 to 8 primes
+    return primes < std::size(limbs) ? limbs[primes] : 0;
+}
+
+// The cheapest wrap of at least `least_bits` that holds both operands,
+// whose coefficients' sums the primes still tell apart (bn_bound), and
+// whose crt data are of the length put_together takes.
 Wrap cheapest_wrap(const mpn_ctx_struct& context, std::size_t least_bits, std::size_t a_limbs, std::size_t b_limbs)
 {
     Wrap best;
     const std::size_t shorter = std::min(a_limbs, b_limbs);
     for (Limb i = 0; i < context.profiles_size; ++i) {
         const profile_entry_struct& profile = context.profiles[i];
-        if (shorter > profile.bn_bound)
+        const Limb limbs = crt_limbs(profile.np);
+        if (shorter > profile.bn_bound || limbs == 0 || context.crts[profile.np - 1].coeff_len != limbs)
             continue;
         const Limb points = std::max({(least_bits + profile.bits - 1) / profile.bits,
                                       coefficients(a_limbs, profile.bits), coefficients(b_limbs, profile.bits)});
@@ -222,35 +233,21 @@ void add_block(Limb* sum, const Limb* residues, const crt_data_struct& crt, Limb
 }
 
 // Every coefficient of the convolution put together and added into `sum`
-// (length * bits / 64 limbs and crt's length + 2 more for what runs past):
-// false where FLINT's crt data are not of the length this code takes for
-// that many primes.
-bool put_together(Limb* sum, mpn_ctx_struct& context, const Wrap& wrap, double* residues, Limb stride)
+// (length * bits / 64 limbs and crt's length + 2 more for what runs past),
+// for a wrap that cheapest_wrap chose.
+void put_together(Limb* sum, mpn_ctx_struct& context, const Wrap& wrap, double* residues, Limb stride)
 {
     const Limb primes = wrap.profile->np;
     const crt_data_struct& crt = context.crts[primes - 1];
-    const Limb bits = wrap.profile->bits;
     using Block = void (*)(Limb*, const Limb*, const crt_data_struct&, Limb, Limb);
-    struct Form {
-        Limb primes;
-        Limb limbs;
-        Block add;
-    };
-    constexpr Form forms[] = {{4, 4, add_block<4, 4>},
-                              {5, 4, add_block<5, 4>},
-                              {6, 5, add_block<6, 5>},
-                              {7, 6, add_block<7, 6>},
-                              {8, 7, add_block<8, 7>}};
-    const Form* form =
-        std::find_if(std::begin(forms), std::end(forms), [&](const Form& f) { return f.primes == primes; });
-    if (form == std::end(forms) || form->limbs != crt.coeff_len)
-        return false;
+    constexpr Block blocks[] = {add_block<4, 4>, add_block<5, 4>, add_block<6, 5>, add_block<7, 6>,
+                                add_block<8, 7>}; // for 4 to 8 primes, at crt_limbs
+    const Block add = blocks[primes - 4];
     Limb block[BLK_SZ * MPN_CTX_NCRTS];
     for (Limb i = 0; i < (Limb{1} << wrap.depth) / BLK_SZ; ++i) {
         _convert_block(block, context.ffts, residues, stride, primes, i);
-        form->add(sum, block, crt, i * BLK_SZ, bits);
+        add(sum, block, crt, i * BLK_SZ, wrap.profile->bits);
     }
-    return true;
 }
 
 } // namespace
@@ -279,10 +276,7 @@ std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr
     mpz_init(result);
     Limb* sum = mpz_limbs_write(result, static_cast<mp_size_t>(limbs + spill));
     std::fill_n(sum, limbs + spill, Limb{0});
-    if (!put_together(sum, context, wrap, a_residues, stride)) {
-        mpz_clear(result);
-        return 0;
-    }
+    put_together(sum, context, wrap, a_residues, stride);
     // 2^L is 1: what ran past the wrap is added at the bottom, and so is
     // the carry out of that.
     Limb carry = mpn_add(sum, sum, static_cast<mp_size_t>(limbs), sum + limbs, static_cast<mp_size_t>(spill));

@@ -53,8 +53,9 @@ void power_less(mpz_ptr r, std::size_t m, std::size_t shift)
 // floor((2^m - r) / 2^shift) for r = a * x * 2^up, into residual, from a
 // product wrapped at some L (wrapped_multiply): 2^m - r modulo 2^L - 1,
 // taken between -2^(L-1) and 2^(L-1), is 2^m - r itself where it is known
-// to lie within +-2^bound_bits, and bound_bits + 2 <= L. False, and
-// residual as it was, where the product is not wrapped.
+// to lie within +-2^bound_bits, and bound_bits + 2 <= L; throws
+// std::logic_error where it does not. False, and residual as it was,
+// where the product is not wrapped.
 bool wrapped_residual(mpz_ptr residual, mpz_srcptr a, mpz_srcptr x, std::size_t up, std::size_t m, std::size_t shift,
                       std::size_t bound_bits, const Computation& work)
 {
@@ -82,6 +83,8 @@ bool wrapped_residual(mpz_ptr residual, mpz_srcptr a, mpz_srcptr x, std::size_t 
         mpz_sub(residual, residual, modulus.get());
     else if (mpz_cmpabs(residual, turned.get()) > 0)
         mpz_add(residual, residual, modulus.get());
+    if (mpz_sizeinbase(residual, 2) > bound_bits)
+        throw std::logic_error("un residuo de Newton fuera de su cota");
     mpz_fdiv_q_2exp(residual, residual, static_cast<mp_bitcnt_t>(shift));
     return true;
 }
@@ -110,7 +113,7 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
     // |1 - alpha' x| < 2^-(p - 3): the difference from 2^m is below
     // 2^(m - p + 3), and on one thread a product wrapped at about twice p
     // bits, not thrice, forms it where that costs less.
-    if (threads != 1 || !wrapped_residual(residual.get(), a_cut, x, s - taken, m, p - taken, m - p + 3, work)) {
+    if (threads > 1 || !wrapped_residual(residual.get(), a_cut, x, s - taken, m, p - taken, m - p + 3, work)) {
         parallel_multiply(residual.get(), a_cut, x, threads, work);
         mpz_mul_2exp(residual.get(), residual.get(), static_cast<mp_bitcnt_t>(s - taken));
         power_less(residual.get(), m, p - taken);
