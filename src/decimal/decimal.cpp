@@ -45,12 +45,14 @@ mp_limb_t chunk_weight(std::size_t chunks_after)
     return weight;
 }
 
-// Leaves of at most this many chunks, about 7300 digits: a leaf's work
-// grows with the square of its size, and each level above the leaves adds
-// one product per node. The leaves are cut evenly, each between half that
-// and that: with leaves of one size the last level's low parts could be
-// nearly empty, a level of products for little.
-constexpr std::size_t most_leaf_chunks = 384;
+// Leaves of at most this many chunks, about 7300 digits, or 4900 on one
+// thread: a leaf's work grows with the square of its size, and each level
+// above the leaves adds one product per node, which on one thread is
+// wrapped and cheaper than the leaf work it saves; on several, the level's
+// forks cost more (doc/performance.md). The leaves are cut evenly, each
+// between half that and that: with leaves of one size the last level's
+// low parts could be nearly empty, a level of products for little.
+constexpr std::size_t most_leaf_chunks(unsigned threads) { return threads == 1 ? 256 : 384; }
 
 // A node at this level or below, of at most 2^unforked_levels leaves,
 // converts its parts on its own thread when it has no more.
@@ -402,11 +404,12 @@ std::size_t DecimalPlan::precision(std::size_t node_chunks, unsigned level) cons
     return std::max(high + 2, low + h + five_bits_bound(h) + cut_guard_bits);
 }
 
-DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs)
+DecimalPlan decimal_plan(std::size_t width, unsigned threads, unsigned guard_limbs)
 {
     const std::size_t chunks = std::max<std::size_t>((width + chunk_digits - 1) / chunk_digits, 1);
-    DecimalPlan plan{chunks + chunks % 2, most_leaf_chunks, 1, guard_limbs};
-    while ((most_leaf_chunks << plan.levels) < plan.chunks)
+    const std::size_t most = most_leaf_chunks(threads);
+    DecimalPlan plan{chunks + chunks % 2, most, 1, guard_limbs};
+    while ((most << plan.levels) < plan.chunks)
         ++plan.levels;
     const std::size_t leaves = std::size_t{1} << plan.levels;
     plan.leaf_chunks = (plan.chunks + leaves - 1) / leaves;

@@ -44,8 +44,9 @@ struct DecimalPlan {
     [[nodiscard]] std::size_t split_digits(unsigned level) const { return chunk_digits * (leaf_chunks << (level - 1)); }
 };
 
-// A plan for numbers of up to `width` digits.
-DecimalPlan decimal_plan(std::size_t width, unsigned guard_limbs = 1);
+// A plan for numbers of up to `width` digits, converted on `threads`
+// threads: smaller leaves on one.
+DecimalPlan decimal_plan(std::size_t width, unsigned threads, unsigned guard_limbs = 1);
 
 // What the conversion needs that depends on the plan alone, formed on the
 // pool beside the computation of the number: 5^half_width and its

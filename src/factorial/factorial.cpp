@@ -237,7 +237,7 @@ std::optional<std::string> tree_digits(const TurnPlan& plan, TurnControl& contro
     const unsigned long zeros = factorial_trailing_zeros(plan.n);
     BigInteger product;
     const Computation work(plan.threads, plan.multiplier, &control);
-    DecimalScale scale(decimal_plan(plan.width - zeros, plan.guard_limbs), work, [&] {
+    DecimalScale scale(decimal_plan(plan.width - zeros, plan.threads, plan.guard_limbs), work, [&] {
         const Timeline::Span span(work.timeline(), "product");
         factorial_without_zeros(product.get(), plan.n, work, product_progress);
         check_product(product.get(), plan.n, zeros);

@@ -11,7 +11,7 @@ std::string decimal_digits_of_copy(mpz_srcptr x, unsigned threads, unsigned guar
     if (threads <= 1 || mpz_sgn(x) <= 0)
         return serial_digits(x);
     const Computation work(threads, fastest_multiplier());
-    DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), guard_limbs), work);
+    DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), threads, guard_limbs), work);
     BigInteger copy;
     mpz_set(copy.get(), x);
     std::optional<std::string> digits = decimal_digits(copy.get(), scale, work);

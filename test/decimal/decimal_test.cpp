@@ -28,7 +28,7 @@ testing::AssertionResult same(const std::string& actual, const std::string& expe
 std::optional<std::string> tree_digits(mpz_srcptr x, unsigned threads, unsigned guard_limbs = 1)
 {
     const Computation work(threads, fastest_multiplier());
-    DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), guard_limbs), work);
+    DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), threads, guard_limbs), work);
     BigInteger copy;
     mpz_set(copy.get(), x);
     return decimal_digits(copy.get(), scale, work);
@@ -60,52 +60,63 @@ TEST(DecimalDigits, RandomNumbersOfManySizes)
     }
 }
 
-// The widths, a chunk apart, where the plan takes one more level than for
-// the width before.
-std::vector<std::size_t> widths_of_a_new_level(std::size_t most_width)
+// The widths, a chunk apart, where the plan for `threads` threads takes
+// one more level than for the width before.
+std::vector<std::size_t> widths_of_a_new_level(std::size_t most_width, unsigned threads)
 {
     std::vector<std::size_t> widths;
     for (std::size_t width = chunk_digits; width <= most_width; width += chunk_digits)
-        if (decimal_plan(width).levels > decimal_plan(width - chunk_digits).levels)
+        if (decimal_plan(width, threads).levels > decimal_plan(width - chunk_digits, threads).levels)
             widths.push_back(width);
     return widths;
 }
 
 // Every chunk in a leaf, and the leaves even: each the same size but for
-// the last, none emptier than one level fewer would make them.
+// the last, none emptier than one level fewer would make them; on one
+// thread, whose leaves are smaller, and on several.
 TEST(DecimalPlans, CutTheLeavesEvenly)
 {
-    for (std::size_t width = 1; width <= 3000000; width += width / 50 + 1) {
-        const DecimalPlan plan = decimal_plan(width);
-        ASSERT_EQ(plan.chunks % 2, 0U) << width;
-        ASSERT_GE(plan.width(), width);
-        EXPECT_GE(plan.leaf_chunks << plan.levels, plan.chunks) << width << " digits";
-        EXPECT_LT((plan.leaf_chunks - 1) << plan.levels, plan.chunks) << width << " digits";
+    for (const unsigned threads : {1U, 2U}) {
+        for (std::size_t width = 1; width <= 3000000; width += width / 50 + 1) {
+            const DecimalPlan plan = decimal_plan(width, threads);
+            ASSERT_EQ(plan.chunks % 2, 0U) << width;
+            ASSERT_GE(plan.width(), width);
+            EXPECT_GE(plan.leaf_chunks << plan.levels, plan.chunks) << width << " digits, " << threads;
+            EXPECT_LT((plan.leaf_chunks - 1) << plan.levels, plan.chunks) << width << " digits, " << threads;
+        }
+        const std::vector<std::size_t> widths = widths_of_a_new_level(3000000, threads);
+        ASSERT_GE(widths.size(), 4U);
+        for (const std::size_t width : widths)
+            EXPECT_EQ(decimal_plan(width, threads).levels, decimal_plan(width - chunk_digits, threads).levels + 1)
+                << width << " digits, " << threads;
     }
-    const std::vector<std::size_t> widths = widths_of_a_new_level(3000000);
-    ASSERT_GE(widths.size(), 4U);
-    for (const std::size_t width : widths)
-        EXPECT_EQ(decimal_plan(width).levels, decimal_plan(width - chunk_digits).levels + 1) << width;
+    EXPECT_LT(decimal_plan(3000000, 1).leaf_chunks, decimal_plan(3000000, 2).leaf_chunks);
 }
 
 // Widths at and around every level's start, where the root's fraction and
 // the splits are sized: powers of ten, one less, and random numbers.
 TEST(DecimalDigits, WidthsAroundTheLevels)
 {
-    std::vector<std::size_t> widths;
-    for (const std::size_t start : widths_of_a_new_level(300000))
-        widths.insert(widths.end(), {start - chunk_digits, start - 1, start, start + 1});
     Random random;
     BigInteger x;
-    for (const std::size_t width : widths) {
-        for (const unsigned threads : {2U, 7U}) {
+    // One thread's plans have leaves of their own, and levels that start
+    // elsewhere; there the tree's own answer is taken, or GMP's where it
+    // doubts, as a turn does.
+    const auto digits = [&x](unsigned threads) {
+        return threads > 1 ? decimal_digits_of_copy(x.get(), threads)
+                           : tree_digits(x.get(), 1).value_or(gmp_digits(x.get()));
+    };
+    for (const unsigned threads : {1U, 2U, 7U}) {
+        std::vector<std::size_t> widths;
+        for (const std::size_t start : widths_of_a_new_level(300000, threads))
+            widths.insert(widths.end(), {start - chunk_digits, start - 1, start, start + 1});
+        for (const std::size_t width : widths) {
             random.number(x.get(), width);
-            EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), threads), gmp_digits(x.get()))) << width << " digits";
+            EXPECT_TRUE(same(digits(threads), gmp_digits(x.get()))) << width << " digits, " << threads;
             mpz_ui_pow_ui(x.get(), 10, static_cast<unsigned long>(width));
-            EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), threads), gmp_digits(x.get()))) << "10^" << width;
+            EXPECT_TRUE(same(digits(threads), gmp_digits(x.get()))) << "10^" << width << ", " << threads;
             mpz_sub_ui(x.get(), x.get(), 1);
-            EXPECT_TRUE(same(decimal_digits_of_copy(x.get(), threads), gmp_digits(x.get())))
-                << "10^" << width << " - 1";
+            EXPECT_TRUE(same(digits(threads), gmp_digits(x.get()))) << "10^" << width << " - 1, " << threads;
         }
     }
 }
@@ -116,13 +127,13 @@ TEST(DecimalDigits, WidthsAroundTheLevels)
 TEST(DecimalDigits, RunsOfZerosAndNinesAtTheCuts)
 {
     const std::size_t width = 300000;
-    const std::size_t leaf_digits = chunk_digits * decimal_plan(width).leaf_chunks;
+    const std::size_t leaf_digits = chunk_digits * decimal_plan(width, 2).leaf_chunks;
     std::string text(width, '0');
     for (std::size_t i = 0; i < width; ++i)
         text[i] = static_cast<char>('0' + (i * 7919 + i / 13) % 10);
     text[0] = '4';
     // The padding makes the plan's width a whole number of chunks: the cuts lie that far from the front.
-    const std::size_t padding = decimal_plan(width).width() - width;
+    const std::size_t padding = decimal_plan(width, 2).width() - width;
     for (std::size_t cut = leaf_digits - padding, run = 0; cut < width; cut += leaf_digits, ++run) {
         const char filler = run % 2 == 0 ? '9' : '0';
         for (std::size_t i = cut; i < std::min(width, cut + 25 + run % 40); ++i)
