@@ -12,6 +12,8 @@
 #include <flint/fft_small.h>
 #include <flint/nmod.h>
 
+#include "big_integer.hpp"
+
 namespace {
 
 using Limb = std::uint64_t;
@@ -29,113 +31,6 @@ unsigned ceiling_log2(Limb x)
 }
 
 Limb coefficients(std::size_t limbs, Limb bits) { return (GMP_NUMB_BITS * limbs + bits - 1) / bits; }
-
-// A wrapped transform: one of FLINT's profiles (its number of primes and
-// bits per coefficient) and the depth of its cyclic length.
-struct Wrap {
-    const profile_entry_struct* profile = nullptr;
-    unsigned depth = 0;
-    double cost = 0;
-};
-
-// FLINT's own measure of a transform's cost (mpn_ctx_best_profile): primes
-// times depth times the points transformed, less for a truncated one.
-double transform_cost(Limb primes, unsigned depth, Limb points)
-{
-    const double ratio = static_cast<double>(points) / static_cast<double>(Limb{1} << depth);
-    return (1 - 0.25 * ratio) * static_cast<double>(primes) * depth * static_cast<double>(points);
-}
-
-// The limbs that hold a coefficient's sum over `primes` primes, as
-// add_block takes them for that many (put_together), or 0 for a number of
-// primes it does not take.
-Limb crt_limbs(Limb primes)
-{
-    constexpr Limb limbs[] = {0, 0, 0, 0, 4, 4, 5, 6, 7}; // for 0 to 8 primes
-    return primes < std::size(limbs) ? limbs[primes] : 0;
-}
-
-// The cheapest wrap of at least `least_bits` that holds both operands,
-// whose coefficients' sums the primes still tell apart (bn_bound), and
-// whose crt data are of the length put_together takes.
-Wrap cheapest_wrap(const mpn_ctx_struct& context, std::size_t least_bits, std::size_t a_limbs, std::size_t b_limbs)
-{
-    Wrap best;
-    const std::size_t shorter = std::min(a_limbs, b_limbs);
-    for (Limb i = 0; i < context.profiles_size; ++i) {
-        const profile_entry_struct& profile = context.profiles[i];
-        const Limb limbs = crt_limbs(profile.np);
-        if (shorter > profile.bn_bound || limbs == 0 || context.crts[profile.np - 1].coeff_len != limbs)
-            continue;
-        const Limb points = std::max({(least_bits + profile.bits - 1) / profile.bits,
-                                      coefficients(a_limbs, profile.bits), coefficients(b_limbs, profile.bits)});
-        const unsigned depth = std::max<unsigned>(LG_BLK_SZ, ceiling_log2(points));
-        const double cost = transform_cost(profile.np, depth, Limb{1} << depth);
-        if (best.profile == nullptr || cost < best.cost)
-            best = Wrap{&profile, depth, cost};
-    }
-    return best;
-}
-
-// What FLINT's whole product of these operands costs by the same measure.
-double whole_product_cost(const mpn_ctx_struct& context, std::size_t a_limbs, std::size_t b_limbs)
-{
-    double best = -1;
-    const std::size_t shorter = std::min(a_limbs, b_limbs);
-    for (Limb i = 0; i < context.profiles_size; ++i) {
-        const profile_entry_struct& profile = context.profiles[i];
-        if (shorter > profile.bn_bound)
-            continue;
-        const Limb length = coefficients(a_limbs, profile.bits) + coefficients(b_limbs, profile.bits) - 1;
-        const Limb points = n_round_up(length, BLK_SZ);
-        const double cost = transform_cost(profile.np, std::max<unsigned>(LG_BLK_SZ, ceiling_log2(points)), points);
-        if (best < 0 || cost < best)
-            best = cost;
-    }
-    return best;
-}
-
-// An operand's coefficients modulo each prime, into `buffer` (one run of
-// `stride` per prime), as FLINT's product cuts them: its fast reductions
-// where whole 32-bit words stand behind a coefficient, its careful ones at
-// the end.
-void cut(const mpn_ctx_struct& context, const Wrap& wrap, double* buffer, Limb stride, const Limb* limbs,
-         std::size_t size)
-{
-    const Limb bits = wrap.profile->bits;
-    const Limb points = n_round_up(coefficients(size, bits), BLK_SZ);
-    const Limb rounding = bits % 8 == 0 ? 4 : bits % 4 == 0 ? 8 : 16;
-    const Limb easy_end = std::min(points, (GMP_NUMB_BITS * size - 33) / bits) & (0 - rounding);
-    const Limb hard_end = std::min(points, coefficients(size, bits));
-    const vec4d* powers_of_two = context.vec_two_pow_tab[(wrap.profile->np + VEC_SZ - 1) / VEC_SZ - 1];
-    auto* primes = const_cast<sd_fft_ctx_struct*>(context.ffts); // NOLINT: FLINT's signature, which only reads them
-    wrap.profile->to_ffts(primes, buffer, stride, limbs, size, points, powers_of_two, 0, easy_end, easy_end, hard_end);
-}
-
-// Each prime's cyclic convolution of the two operands' residues, into a's:
-// forward transforms, the pointwise products scaled by the inverse of
-// 2^depth and of the prime's cofactor in the product of the primes, and
-// the inverse transform, which leaves each coefficient's residue times the
-// cofactor's inverse.
-void convolve(mpn_ctx_struct& context, const Wrap& wrap, double* a, double* b, Limb stride, Limb a_points,
-              Limb b_points)
-{
-    const Limb primes = wrap.profile->np;
-    const Limb length = Limb{1} << wrap.depth;
-    for (Limb l = 0; l < primes; ++l) {
-        sd_fft_lctx_t transform;
-        sd_fft_lctx_init(transform, context.ffts + l, wrap.depth);
-        sd_fft_lctx_fft_trunc(transform, b + l * stride, wrap.depth, b_points, length);
-        sd_fft_lctx_fft_trunc(transform, a + l * stride, wrap.depth, a_points, length);
-        const Limb cofactor = *crt_data_co_prime_red(context.crts + primes - 1, l);
-        Limb scale = 0;
-        NMOD_RED2(scale, cofactor >> (GMP_NUMB_BITS - wrap.depth), cofactor << wrap.depth, context.ffts[l].mod);
-        scale = nmod_inv(scale, context.ffts[l].mod);
-        sd_fft_lctx_point_mul(transform, a + l * stride, b + l * stride, scale, wrap.depth);
-        sd_fft_lctx_ifft_trunc(transform, a + l * stride, wrap.depth, length);
-        sd_fft_lctx_clear(transform, context.ffts + l);
-    }
-}
 
 // value = value mod m for value < PRIMES * m, m's top limb not 0: a
 // quotient from the top limbs, at most the true one, then m taken off
@@ -232,6 +127,123 @@ void add_block(Limb* sum, const Limb* residues, const crt_data_struct& crt, Limb
     }
 }
 
+// How the coefficients are put together for a number of primes: the limbs
+// that hold a coefficient's sum (FLINT's crt data must be of that length),
+// and the block that does it.
+struct Reconstruction {
+    Limb limbs;
+    void (*add)(Limb* sum, const Limb* residues, const crt_data_struct& crt, Limb first, Limb bits);
+};
+
+// The reconstruction for `primes` primes, or null for a number this code
+// does not take.
+const Reconstruction* reconstruction(Limb primes)
+{
+    static constexpr Reconstruction forms[] = {
+        {4, add_block<4, 4>}, {4, add_block<5, 4>}, {5, add_block<6, 5>}, {6, add_block<7, 6>}, {7, add_block<8, 7>}};
+    constexpr Limb fewest = 4;
+    return primes >= fewest && primes - fewest < std::size(forms) ? &forms[primes - fewest] : nullptr;
+}
+
+// A wrapped transform: one of FLINT's profiles (its number of primes and
+// bits per coefficient) and the depth of its cyclic length.
+struct Wrap {
+    const profile_entry_struct* profile = nullptr;
+    unsigned depth = 0;
+    double cost = 0;
+};
+
+// FLINT's own measure of a transform's cost (mpn_ctx_best_profile): primes
+// times depth times the points transformed, less for a truncated one.
+double transform_cost(Limb primes, unsigned depth, Limb points)
+{
+    const double ratio = static_cast<double>(points) / static_cast<double>(Limb{1} << depth);
+    return (1 - 0.25 * ratio) * static_cast<double>(primes) * depth * static_cast<double>(points);
+}
+
+// The cheapest wrap of at least `least_bits` that holds both operands,
+// whose coefficients' sums the primes still tell apart (bn_bound), and
+// whose crt data are of the length its reconstruction takes.
+Wrap cheapest_wrap(const mpn_ctx_struct& context, std::size_t least_bits, std::size_t a_limbs, std::size_t b_limbs)
+{
+    Wrap best;
+    const std::size_t shorter = std::min(a_limbs, b_limbs);
+    for (Limb i = 0; i < context.profiles_size; ++i) {
+        const profile_entry_struct& profile = context.profiles[i];
+        const Reconstruction* form = reconstruction(profile.np);
+        if (shorter > profile.bn_bound || form == nullptr || context.crts[profile.np - 1].coeff_len != form->limbs)
+            continue;
+        const Limb points = std::max({(least_bits + profile.bits - 1) / profile.bits,
+                                      coefficients(a_limbs, profile.bits), coefficients(b_limbs, profile.bits)});
+        const unsigned depth = std::max<unsigned>(LG_BLK_SZ, ceiling_log2(points));
+        const double cost = transform_cost(profile.np, depth, Limb{1} << depth);
+        if (best.profile == nullptr || cost < best.cost)
+            best = Wrap{&profile, depth, cost};
+    }
+    return best;
+}
+
+// What FLINT's whole product of these operands costs by the same measure.
+double whole_product_cost(const mpn_ctx_struct& context, std::size_t a_limbs, std::size_t b_limbs)
+{
+    double best = -1;
+    const std::size_t shorter = std::min(a_limbs, b_limbs);
+    for (Limb i = 0; i < context.profiles_size; ++i) {
+        const profile_entry_struct& profile = context.profiles[i];
+        if (shorter > profile.bn_bound)
+            continue;
+        const Limb length = coefficients(a_limbs, profile.bits) + coefficients(b_limbs, profile.bits) - 1;
+        const Limb points = n_round_up(length, BLK_SZ);
+        const double cost = transform_cost(profile.np, std::max<unsigned>(LG_BLK_SZ, ceiling_log2(points)), points);
+        if (best < 0 || cost < best)
+            best = cost;
+    }
+    return best;
+}
+
+// An operand's coefficients modulo each prime, into `buffer` (one run of
+// `stride` per prime), as FLINT's product cuts them: its fast reductions
+// where whole 32-bit words stand behind a coefficient, its careful ones at
+// the end. Returns the points it filled, a whole number of blocks.
+Limb cut(const mpn_ctx_struct& context, const Wrap& wrap, double* buffer, Limb stride, const Limb* limbs,
+         std::size_t size)
+{
+    const Limb bits = wrap.profile->bits;
+    const Limb points = n_round_up(coefficients(size, bits), BLK_SZ);
+    const Limb rounding = bits % 8 == 0 ? 4 : bits % 4 == 0 ? 8 : 16;
+    const Limb easy_end = std::min(points, (GMP_NUMB_BITS * size - 33) / bits) & (0 - rounding);
+    const Limb hard_end = std::min(points, coefficients(size, bits));
+    const vec4d* powers_of_two = context.vec_two_pow_tab[(wrap.profile->np + VEC_SZ - 1) / VEC_SZ - 1];
+    auto* primes = const_cast<sd_fft_ctx_struct*>(context.ffts); // NOLINT: FLINT's signature, which only reads them
+    wrap.profile->to_ffts(primes, buffer, stride, limbs, size, points, powers_of_two, 0, easy_end, easy_end, hard_end);
+    return points;
+}
+
+// Each prime's cyclic convolution of the two operands' residues, into a's:
+// forward transforms, the pointwise products scaled by the inverse of
+// 2^depth and of the prime's cofactor in the product of the primes, and
+// the inverse transform, which leaves each coefficient's residue times the
+// cofactor's inverse.
+void convolve(mpn_ctx_struct& context, const Wrap& wrap, double* a, double* b, Limb stride, Limb a_points,
+              Limb b_points)
+{
+    const Limb primes = wrap.profile->np;
+    const Limb length = Limb{1} << wrap.depth;
+    for (Limb l = 0; l < primes; ++l) {
+        sd_fft_lctx_t transform;
+        sd_fft_lctx_init(transform, context.ffts + l, wrap.depth);
+        sd_fft_lctx_fft_trunc(transform, b + l * stride, wrap.depth, b_points, length);
+        sd_fft_lctx_fft_trunc(transform, a + l * stride, wrap.depth, a_points, length);
+        const Limb cofactor = *crt_data_co_prime_red(context.crts + primes - 1, l);
+        Limb scale = 0;
+        NMOD_RED2(scale, cofactor >> (GMP_NUMB_BITS - wrap.depth), cofactor << wrap.depth, context.ffts[l].mod);
+        scale = nmod_inv(scale, context.ffts[l].mod);
+        sd_fft_lctx_point_mul(transform, a + l * stride, b + l * stride, scale, wrap.depth);
+        sd_fft_lctx_ifft_trunc(transform, a + l * stride, wrap.depth, length);
+        sd_fft_lctx_clear(transform, context.ffts + l);
+    }
+}
+
 // Every coefficient of the convolution put together and added into `sum`
 // (length * bits / 64 limbs and crt's length + 2 more for what runs past),
 // for a wrap that cheapest_wrap chose.
@@ -239,14 +251,11 @@ void put_together(Limb* sum, mpn_ctx_struct& context, const Wrap& wrap, double* 
 {
     const Limb primes = wrap.profile->np;
     const crt_data_struct& crt = context.crts[primes - 1];
-    using Block = void (*)(Limb*, const Limb*, const crt_data_struct&, Limb, Limb);
-    constexpr Block blocks[] = {add_block<4, 4>, add_block<5, 4>, add_block<6, 5>, add_block<7, 6>,
-                                add_block<8, 7>}; // for 4 to 8 primes, at crt_limbs
-    const Block add = blocks[primes - 4];
+    const Reconstruction& form = *reconstruction(primes);
     Limb block[BLK_SZ * MPN_CTX_NCRTS];
     for (Limb i = 0; i < (Limb{1} << wrap.depth) / BLK_SZ; ++i) {
         _convert_block(block, context.ffts, residues, stride, primes, i);
-        add(sum, block, crt, i * BLK_SZ, wrap.profile->bits);
+        form.add(sum, block, crt, i * BLK_SZ, wrap.profile->bits);
     }
 }
 
@@ -265,16 +274,13 @@ std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr
     const Limb stride = n_round_up(sd_fft_ctx_data_size(wrap.depth), 128);
     auto* a_residues = static_cast<double*>(mpn_ctx_fit_buffer(&context, 2 * primes * stride * sizeof(double)));
     double* b_residues = a_residues + primes * stride;
-    cut(context, wrap, a_residues, stride, mpz_limbs_read(a), a_limbs);
-    cut(context, wrap, b_residues, stride, mpz_limbs_read(b), b_limbs);
-    const Limb bits = wrap.profile->bits;
-    convolve(context, wrap, a_residues, b_residues, stride, n_round_up(coefficients(a_limbs, bits), BLK_SZ),
-             n_round_up(coefficients(b_limbs, bits), BLK_SZ));
-    const Limb limbs = (Limb{1} << wrap.depth) * bits / GMP_NUMB_BITS;
+    const Limb a_points = cut(context, wrap, a_residues, stride, mpz_limbs_read(a), a_limbs);
+    const Limb b_points = cut(context, wrap, b_residues, stride, mpz_limbs_read(b), b_limbs);
+    convolve(context, wrap, a_residues, b_residues, stride, a_points, b_points);
+    const Limb limbs = (Limb{1} << wrap.depth) * wrap.profile->bits / GMP_NUMB_BITS;
     const Limb spill = context.crts[primes - 1].coeff_len + 2;
-    mpz_t result;
-    mpz_init(result);
-    Limb* sum = mpz_limbs_write(result, static_cast<mp_size_t>(limbs + spill));
+    BigInteger result;
+    Limb* sum = mpz_limbs_write(result.get(), static_cast<mp_size_t>(limbs + spill));
     std::fill_n(sum, limbs + spill, Limb{0});
     put_together(sum, context, wrap, a_residues, stride);
     // 2^L is 1: what ran past the wrap is added at the bottom, and so is
@@ -282,8 +288,7 @@ std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr
     Limb carry = mpn_add(sum, sum, static_cast<mp_size_t>(limbs), sum + limbs, static_cast<mp_size_t>(spill));
     while (carry != 0)
         carry = mpn_add_1(sum, sum, static_cast<mp_size_t>(limbs), carry);
-    mpz_limbs_finish(result, static_cast<mp_size_t>(limbs));
-    mpz_swap(product, result);
-    mpz_clear(result);
+    mpz_limbs_finish(result.get(), static_cast<mp_size_t>(limbs));
+    mpz_swap(product, result.get());
     return limbs * GMP_NUMB_BITS;
 }
