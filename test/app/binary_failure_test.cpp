@@ -15,6 +15,7 @@
 #include "cpus.hpp"
 #include "factorial.hpp"
 #include "factorial_digits.hpp"
+#include "fast_multiply.hpp"
 #include "line_ends.hpp"
 #include "sanitizers.hpp"
 #include "transcripts.hpp"
@@ -153,6 +154,23 @@ TEST(BinaryInternalError, AWrongResultEndsWithStatusOneAndTheReason)
         line += '\n';
         EXPECT_EQ(child.error_output(), line) << c.wrong_at;
     }
+}
+
+// One bit wrong in a split's wrapped product, from a build of the program
+// whose link puts app/spoiled_wrap_shim.cpp in front of that product: the
+// digits' check against the number catches it, on any number of CPUs, as
+// the splits below the tree's top run on one thread each.
+TEST(BinaryInternalError, ASpoiledWrappedProductEndsWithStatusOne)
+{
+    if (fastest_multiplier() != Multiplier::transform)
+        GTEST_SKIP() << "this CPU does not run the transform, and no product is wrapped";
+    const std::string before = title + prompt + expected::result("5", "120") + question + prompt;
+    ChildProcess child({FACTORIAL_SPOILED_WRAP_BINARY});
+    ASSERT_TRUE(child.communicate("5\ns\n200000\ns\n7\nn\n", 60s));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(child.signal(), 0);
+    EXPECT_EQ(child.output(), before);
+    EXPECT_EQ(child.error_output(), "factorial: error interno: las cifras no coinciden con el n\xC3\xBAmero\n");
 }
 
 // The reader goes away while the program waits at the question; the next
