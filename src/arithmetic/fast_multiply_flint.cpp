@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 
@@ -156,6 +158,33 @@ std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::s
     if (multiplier != Multiplier::transform || std::min(mpz_size(a), mpz_size(b)) < wrap_from_limbs)
         return 0;
     const std::size_t wrap = transform_wrapped_multiply(product, a, b, least_bits);
+    if (wrap != 0 && scratch == Scratch::given_back)
+        give_back_transform_buffer(kept_transform_buffer_bytes(wrap / GMP_NUMB_BITS));
+    return wrap;
+}
+
+struct WrappedFactor::Kept {
+    std::mutex lock; // over the forming of transform, which is then only read
+    TransformedFactor transform;
+};
+
+WrappedFactor::WrappedFactor(mpz_srcptr value) : value_(value), kept_(std::make_unique<Kept>()) {}
+
+WrappedFactor::~WrappedFactor() { flint_aligned_free(kept_->transform.residues); }
+
+std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, WrappedFactor& b, std::size_t least_bits,
+                             Multiplier multiplier, Scratch scratch)
+{
+    if (multiplier != Multiplier::transform || std::min(mpz_size(a), mpz_size(b.value())) < wrap_from_limbs)
+        return 0;
+    {
+        // The first product at a wrap forms the factor's transform; those
+        // beside it wait for it rather than form their own.
+        const std::lock_guard<std::mutex> forming(b.kept_->lock);
+        if (b.kept_->transform.residues == nullptr)
+            transform_keep_factor(b.kept_->transform, mpz_size(a), b.value(), least_bits);
+    }
+    const std::size_t wrap = transform_wrapped_multiply(product, a, b.value(), least_bits, b.kept_->transform);
     if (wrap != 0 && scratch == Scratch::given_back)
         give_back_transform_buffer(kept_transform_buffer_bytes(wrap / GMP_NUMB_BITS));
     return wrap;

@@ -21,6 +21,18 @@ std::size_t wrapped_multiply(mpz_ptr /*product*/, mpz_srcptr /*a*/, mpz_srcptr /
     return 0;
 }
 
+struct WrappedFactor::Kept {};
+
+WrappedFactor::WrappedFactor(mpz_srcptr value) : value_(value) {}
+
+WrappedFactor::~WrappedFactor() = default;
+
+std::size_t wrapped_multiply(mpz_ptr /*product*/, mpz_srcptr /*a*/, WrappedFactor& /*b*/, std::size_t /*least_bits*/,
+                             Multiplier /*multiplier*/, Scratch /*scratch*/)
+{
+    return 0;
+}
+
 void give_back_multiply_scratch(Multiplier /*multiplier*/) {}
 
 void release_multiply_tables() {}

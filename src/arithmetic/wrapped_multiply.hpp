@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include <gmp.h>
 
@@ -27,3 +28,32 @@ constexpr std::size_t wrap_from_limbs = 150;
 // scratch is kept or given back afterwards as multiply() does it.
 std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits, Multiplier multiplier,
                              Scratch scratch = Scratch::kept);
+
+// A factor of many wrapped products, as a level of the conversion's tree
+// multiplies every split by one power of 5: the first of those products
+// forms the factor's transform and keeps it, and the later ones at the same
+// wrap take it instead of forming their own, from any thread. A product at
+// another wrap forms its own as above. The factor's value must outlive this,
+// and the kept transform's memory is held until this is destroyed.
+class WrappedFactor {
+public:
+    explicit WrappedFactor(mpz_srcptr value);
+    ~WrappedFactor();
+    WrappedFactor(const WrappedFactor&) = delete;
+    WrappedFactor& operator=(const WrappedFactor&) = delete;
+
+    [[nodiscard]] mpz_srcptr value() const { return value_; }
+
+    struct Kept; // the transform and its lock, where this build has one
+
+private:
+    friend std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, WrappedFactor& b, std::size_t least_bits,
+                                        Multiplier multiplier, Scratch scratch);
+    mpz_srcptr value_;
+    std::unique_ptr<Kept> kept_;
+};
+
+// wrapped_multiply(product, a, b.value(), ...) above, with b's transform
+// kept for the products after it and taken from the one before.
+std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, WrappedFactor& b, std::size_t least_bits,
+                             Multiplier multiplier, Scratch scratch = Scratch::kept);

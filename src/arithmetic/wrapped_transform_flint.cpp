@@ -219,20 +219,32 @@ Limb cut(const mpn_ctx_struct& context, const Wrap& wrap, double* buffer, Limb s
     return points;
 }
 
-// Each prime's cyclic convolution of the two operands' residues, into a's:
-// forward transforms, the pointwise products scaled by the inverse of
-// 2^depth and of the prime's cofactor in the product of the primes, and
-// the inverse transform, which leaves each coefficient's residue times the
-// cofactor's inverse.
-void convolve(mpn_ctx_struct& context, const Wrap& wrap, double* a, double* b, Limb stride, Limb a_points,
-              Limb b_points)
+// Each prime's forward transform of an operand's residues (`points` of
+// them filled), in place. The context's tables grow to the depth.
+// cppcheck-suppress constParameter
+void transform_forward(mpn_ctx_struct& context, const Wrap& wrap, double* residues, Limb stride, Limb points)
+{
+    const Limb length = Limb{1} << wrap.depth;
+    for (Limb l = 0; l < wrap.profile->np; ++l) {
+        sd_fft_lctx_t transform;
+        sd_fft_lctx_init(transform, context.ffts + l, wrap.depth);
+        sd_fft_lctx_fft_trunc(transform, residues + l * stride, wrap.depth, points, length);
+        sd_fft_lctx_clear(transform, context.ffts + l);
+    }
+}
+
+// Each prime's cyclic convolution of a's residues with b's transformed
+// ones, into a's: a's forward transforms, the pointwise products scaled by
+// the inverse of 2^depth and of the prime's cofactor in the product of the
+// primes, and the inverse transform, which leaves each coefficient's
+// residue times the cofactor's inverse.
+void convolve(mpn_ctx_struct& context, const Wrap& wrap, double* a, const double* b, Limb stride, Limb a_points)
 {
     const Limb primes = wrap.profile->np;
     const Limb length = Limb{1} << wrap.depth;
     for (Limb l = 0; l < primes; ++l) {
         sd_fft_lctx_t transform;
         sd_fft_lctx_init(transform, context.ffts + l, wrap.depth);
-        sd_fft_lctx_fft_trunc(transform, b + l * stride, wrap.depth, b_points, length);
         sd_fft_lctx_fft_trunc(transform, a + l * stride, wrap.depth, a_points, length);
         const Limb cofactor = *crt_data_co_prime_red(context.crts + primes - 1, l);
         Limb scale = 0;
@@ -259,24 +271,42 @@ void put_together(Limb* sum, mpn_ctx_struct& context, const Wrap& wrap, double* 
     }
 }
 
-} // namespace
-
-std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits)
+// The wrap a product of these operands takes, or none (a null profile)
+// where it is not cheaper than the whole product.
+Wrap chosen_wrap(const mpn_ctx_struct& context, std::size_t least_bits, std::size_t a_limbs, std::size_t b_limbs)
 {
-    const std::size_t a_limbs = mpz_size(a);
-    const std::size_t b_limbs = mpz_size(b);
-    mpn_ctx_struct& context = *get_default_mpn_ctx();
     const Wrap wrap = cheapest_wrap(context, least_bits, a_limbs, b_limbs);
     if (a_limbs == 0 || b_limbs == 0 || wrap.profile == nullptr ||
         wrap.cost >= whole_product_cost(context, a_limbs, b_limbs))
-        return 0;
+        return Wrap{};
+    return wrap;
+}
+
+// Each prime's run of residues: the transform's data for its depth, in
+// whole cache lines and more.
+Limb residue_stride(const Wrap& wrap) { return n_round_up(sd_fft_ctx_data_size(wrap.depth), 128); }
+
+// The product of a by b at `wrap`, b's transform taken from `kept` where it
+// is of that wrap.
+std::size_t multiply_wrapped(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mpn_ctx_struct& context, const Wrap& wrap,
+                             const TransformedFactor* kept)
+{
     const Limb primes = wrap.profile->np;
-    const Limb stride = n_round_up(sd_fft_ctx_data_size(wrap.depth), 128);
-    auto* a_residues = static_cast<double*>(mpn_ctx_fit_buffer(&context, 2 * primes * stride * sizeof(double)));
-    double* b_residues = a_residues + primes * stride;
-    const Limb a_points = cut(context, wrap, a_residues, stride, mpz_limbs_read(a), a_limbs);
-    const Limb b_points = cut(context, wrap, b_residues, stride, mpz_limbs_read(b), b_limbs);
-    convolve(context, wrap, a_residues, b_residues, stride, a_points, b_points);
+    const Limb stride = residue_stride(wrap);
+    // Every thread's context has the same primes and profiles, so a
+    // transform another thread's formed serves this one.
+    const bool b_kept = kept != nullptr && kept->residues != nullptr && kept->primes == primes &&
+                        kept->bits == wrap.profile->bits && kept->depth == wrap.depth;
+    const Limb runs = b_kept ? primes : 2 * primes;
+    auto* a_residues = static_cast<double*>(mpn_ctx_fit_buffer(&context, runs * stride * sizeof(double)));
+    const double* b_residues = b_kept ? kept->residues : a_residues + primes * stride;
+    if (!b_kept) {
+        double* b_formed = a_residues + primes * stride;
+        transform_forward(context, wrap, b_formed, stride,
+                          cut(context, wrap, b_formed, stride, mpz_limbs_read(b), mpz_size(b)));
+    }
+    const Limb a_points = cut(context, wrap, a_residues, stride, mpz_limbs_read(a), mpz_size(a));
+    convolve(context, wrap, a_residues, b_residues, stride, a_points);
     const Limb limbs = (Limb{1} << wrap.depth) * wrap.profile->bits / GMP_NUMB_BITS;
     const Limb spill = context.crts[primes - 1].coeff_len + 2;
     BigInteger result;
@@ -291,4 +321,38 @@ std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr
     mpz_limbs_finish(result.get(), static_cast<mp_size_t>(limbs));
     mpz_swap(product, result.get());
     return limbs * GMP_NUMB_BITS;
+}
+
+std::size_t wrapped_multiply_kept(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
+                                  const TransformedFactor* kept)
+{
+    mpn_ctx_struct& context = *get_default_mpn_ctx();
+    const Wrap wrap = chosen_wrap(context, least_bits, mpz_size(a), mpz_size(b));
+    return wrap.profile == nullptr ? 0 : multiply_wrapped(product, a, b, context, wrap, kept);
+}
+
+} // namespace
+
+std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits)
+{
+    return wrapped_multiply_kept(product, a, b, least_bits, nullptr);
+}
+
+std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
+                                       const TransformedFactor& kept)
+{
+    return wrapped_multiply_kept(product, a, b, least_bits, &kept);
+}
+
+void transform_keep_factor(TransformedFactor& kept, std::size_t a_limbs, mpz_srcptr b, std::size_t least_bits)
+{
+    mpn_ctx_struct& context = *get_default_mpn_ctx();
+    const Wrap wrap = chosen_wrap(context, least_bits, a_limbs, mpz_size(b));
+    if (wrap.profile == nullptr)
+        return;
+    const Limb stride = residue_stride(wrap);
+    auto* residues = static_cast<double*>(flint_aligned_alloc(4096, wrap.profile->np * stride * sizeof(double)));
+    transform_forward(context, wrap, residues, stride,
+                      cut(context, wrap, residues, stride, mpz_limbs_read(b), mpz_size(b)));
+    kept = TransformedFactor{wrap.profile->np, wrap.profile->bits, wrap.depth, residues};
 }

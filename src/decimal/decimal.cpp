@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -147,9 +148,14 @@ bool too_close(const mp_limb_t* z, std::size_t n)
 class Converter {
 public:
     // fives[j - 1] = 5^split_digits(j) for the splits at levels j = 1 and up.
+    // Each level keeps its power's transform for its splits' wrapped
+    // products, through the whole tree: the tree, with them, holds less
+    // than the root's division before it (doc/performance.md).
     Converter(const DecimalPlan& plan, const std::vector<BigInteger>& fives, const Computation& work, char* digits)
         : plan_(plan), fives_(fives), work_(work), digits_(digits)
     {
+        std::transform(fives.begin(), fives.end(), std::back_inserter(wrapped_fives_),
+                       [](const BigInteger& five) { return std::make_unique<WrappedFactor>(five.get()); });
     }
 
     // The digits written so far, modulo check_modulus.
@@ -241,8 +247,8 @@ private:
         BigInteger product;
         const mpz_srcptr five = fives_.at(level - 1).get();
         const std::size_t kept_bits = shift + low_bits;
-        if (threads > 1 ||
-            wrapped_multiply(product.get(), low, five, kept_bits, work_.multiplier(), work_.scratch()) == 0)
+        if (threads > 1 || wrapped_multiply(product.get(), low, *wrapped_fives_.at(level - 1), kept_bits,
+                                            work_.multiplier(), work_.scratch()) == 0)
             parallel_multiply_low(product.get(), low, five, bit_count(kept_bits), threads, work_);
         free_limbs(low);
         // 2, not 1: the bits left out made the product smaller, by less than one unit.
@@ -285,6 +291,7 @@ private:
 
     const DecimalPlan& plan_;
     const std::vector<BigInteger>& fives_;
+    std::vector<std::unique_ptr<WrappedFactor>> wrapped_fives_; // fives_ as factors of wrapped products
     const Computation& work_;
     char* digits_;
     // Each leaf's residue, summed: far below 2^64 for any number of leaves in range.

@@ -5,6 +5,8 @@
 // operands of all ones or with a long run of zero limbs in the middle.
 #include <algorithm>
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,62 @@ TEST_P(WrappedMultiply, MayBeFormedInPlace)
         EXPECT_EQ(mpz_cmp(a.get(), expected.get()), 0);
     }
     gmp_randclear(state);
+}
+
+// A factor whose transform is kept gives the products that a factor
+// formed anew gives: at the wrap it was kept for, at other wraps (a shorter
+// operand, a longer wrap), and from several threads at once, each of which
+// may be the one that forms it.
+TEST_P(WrappedMultiply, AKeptFactorGivesTheSameProducts)
+{
+    struct Case {
+        std::size_t a_limbs;
+        std::size_t least_limbs; // the bits at least, in limbs
+        [[nodiscard]] std::size_t least_bits() const { return least_limbs * GMP_NUMB_BITS; }
+    };
+    // b has 3200 limbs. Where the transform multiplies: 7840 and 7839 limbs
+    // at their own bits take one wrap, 3300, 9000 and 12000 limbs each
+    // another profile, 16000 limbs the first's profile at twice the length;
+    // 40000 limbs' bits are not wrapped, nor is a 100-limb operand.
+    const std::vector<Case> cases = {{7840, 7840}, {7840, 7840},   {7839, 7840},   {3300, 3300},
+                                     {9000, 9000}, {12000, 12000}, {16000, 16000}, {7840, 40000},
+                                     {7840, 7840}, {100, 7840},    {7840, 7840}};
+    gmp_randstate_t state;
+    gmp_randinit_default(state);
+    BigInteger b;
+    fill(b.get(), 3200, Fill::random, state);
+    std::vector<BigInteger> operands(cases.size());
+    std::vector<BigInteger> expected(cases.size());
+    std::vector<std::size_t> expected_wraps(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        fill(operands[i].get(), cases[i].a_limbs, i % 3 == 2 ? Fill::ones : Fill::random, state);
+        expected_wraps[i] =
+            wrapped_multiply(expected[i].get(), operands[i].get(), b.get(), cases[i].least_bits(), GetParam());
+    }
+    gmp_randclear(state);
+    const auto check = [&](WrappedFactor& factor, std::size_t i) {
+        BigInteger product;
+        const std::size_t wrap =
+            wrapped_multiply(product.get(), operands[i].get(), factor, cases[i].least_bits(), GetParam());
+        EXPECT_EQ(wrap, expected_wraps[i]) << "case " << i;
+        if (wrap != 0) {
+            EXPECT_EQ(mpz_cmp(product.get(), expected[i].get()), 0) << "case " << i;
+        }
+    };
+    {
+        WrappedFactor factor(b.get());
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            check(factor, i);
+    }
+    WrappedFactor shared(b.get());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        threads.emplace_back([&, i] { check(shared, i); });
+    for (std::thread& thread : threads)
+        thread.join();
+    if (GetParam() == Multiplier::transform) {
+        EXPECT_EQ(expected_wraps[6], 2 * expected_wraps[0]) << "16000 limbs: twice the length";
+    }
 }
 
 // (2^L - 2)^2 = (2^L - 4) * 2^L + 4: the part past the wrap and the part
