@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "fast_multiply.hpp"
+#include "heap_tuning.hpp"
 #include "parallel_multiply.hpp"
 #include "quotient_correction.hpp"
 #include "reciprocal.hpp"
@@ -523,7 +524,13 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
         give_back_multiply_scratch(work.multiplier());
     }
     scale.form_split_powers(work);
-    std::string digits(plan.width() + zeros, '0');
+    // Huge pages asked for before the first touch: the leaves write every
+    // digit, and a turn on many threads would otherwise wait here for a
+    // page fault per 4 KiB.
+    std::string digits;
+    digits.reserve(plan.width() + zeros);
+    advise_huge_pages(digits.data(), digits.capacity());
+    digits.assign(plan.width() + zeros, '0');
     Converter converter(plan, scale.fives(), work, digits.data());
     bool high_sure = false;
     work.fork_shares(
