@@ -173,7 +173,7 @@ WrappedFactor::WrappedFactor(mpz_srcptr value) : value_(value), kept_(std::make_
 WrappedFactor::~WrappedFactor() { flint_aligned_free(kept_->transform.residues); }
 
 std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, WrappedFactor& b, std::size_t least_bits,
-                             Multiplier multiplier, Scratch scratch)
+                             std::size_t exact_from_bits, Multiplier multiplier, Scratch scratch)
 {
     if (multiplier != Multiplier::transform || std::min(mpz_size(a), mpz_size(b.value())) < wrap_from_limbs)
         return 0;
@@ -184,7 +184,8 @@ std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, WrappedFactor& b, st
         if (b.kept_->transform.residues == nullptr)
             transform_keep_factor(b.kept_->transform, mpz_size(a), b.value(), least_bits);
     }
-    const std::size_t wrap = transform_wrapped_multiply(product, a, b.value(), least_bits, b.kept_->transform);
+    const std::size_t wrap =
+        transform_wrapped_multiply(product, a, b.value(), least_bits, exact_from_bits, b.kept_->transform);
     if (wrap != 0 && scratch == Scratch::given_back)
         give_back_transform_buffer(kept_transform_buffer_bytes(wrap / GMP_NUMB_BITS));
     return wrap;

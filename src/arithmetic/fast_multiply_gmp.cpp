@@ -28,7 +28,7 @@ WrappedFactor::WrappedFactor(mpz_srcptr value) : value_(value) {}
 WrappedFactor::~WrappedFactor() = default;
 
 std::size_t wrapped_multiply(mpz_ptr /*product*/, mpz_srcptr /*a*/, WrappedFactor& /*b*/, std::size_t /*least_bits*/,
-                             Multiplier /*multiplier*/, Scratch /*scratch*/)
+                             std::size_t /*exact_from_bits*/, Multiplier /*multiplier*/, Scratch /*scratch*/)
 {
     return 0;
 }

@@ -48,12 +48,15 @@ public:
 
 private:
     friend std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, WrappedFactor& b, std::size_t least_bits,
-                                        Multiplier multiplier, Scratch scratch);
+                                        std::size_t exact_from_bits, Multiplier multiplier, Scratch scratch);
     mpz_srcptr value_;
     std::unique_ptr<Kept> kept_;
 };
 
 // wrapped_multiply(product, a, b.value(), ...) above, with b's transform
-// kept for the products after it and taken from the one before.
+// kept for the products after it and taken from the one before, for a
+// caller that keeps only the product's bits from exact_from_bits on: those
+// are as above, and the ones below may be less (the carry they send up is
+// kept; the coefficients that only they hold are not put together).
 std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, WrappedFactor& b, std::size_t least_bits,
-                             Multiplier multiplier, Scratch scratch = Scratch::kept);
+                             std::size_t exact_from_bits, Multiplier multiplier, Scratch scratch = Scratch::kept);

@@ -30,6 +30,8 @@ struct TransformedFactor {
 void transform_keep_factor(TransformedFactor& kept, std::size_t a_limbs, mpz_srcptr b, std::size_t least_bits);
 
 // transform_wrapped_multiply, with b's transform taken from `kept` where it
-// holds one of the wrap chosen (kept may be empty, or of another wrap).
+// holds one of the wrap chosen (kept may be empty, or of another wrap), and
+// the product's bits below exact_from_bits not asked for: from there on
+// they are those above; below, they may be less.
 std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
-                                       const TransformedFactor& kept);
+                                       std::size_t exact_from_bits, const TransformedFactor& kept);

@@ -259,13 +259,14 @@ void convolve(mpn_ctx_struct& context, const Wrap& wrap, double* a, const double
 // Every coefficient of the convolution put together and added into `sum`
 // (length * bits / 64 limbs and crt's length + 2 more for what runs past),
 // for a wrap that cheapest_wrap chose.
-void put_together(Limb* sum, mpn_ctx_struct& context, const Wrap& wrap, double* residues, Limb stride)
+// Blocks from `first_block` on only: the sum then lacks the lower ones.
+void put_together(Limb* sum, mpn_ctx_struct& context, const Wrap& wrap, double* residues, Limb stride, Limb first_block)
 {
     const Limb primes = wrap.profile->np;
     const crt_data_struct& crt = context.crts[primes - 1];
     const Reconstruction& form = *reconstruction(primes);
     Limb block[BLK_SZ * MPN_CTX_NCRTS];
-    for (Limb i = 0; i < (Limb{1} << wrap.depth) / BLK_SZ; ++i) {
+    for (Limb i = first_block; i < (Limb{1} << wrap.depth) / BLK_SZ; ++i) {
         _convert_block(block, context.ffts, residues, stride, primes, i);
         form.add(sum, block, crt, i * BLK_SZ, wrap.profile->bits);
     }
@@ -286,10 +287,57 @@ Wrap chosen_wrap(const mpn_ctx_struct& context, std::size_t least_bits, std::siz
 // whole cache lines and more.
 Limb residue_stride(const Wrap& wrap) { return n_round_up(sd_fft_ctx_data_size(wrap.depth), 128); }
 
+// The lowest block of coefficients that the product's bits from
+// exact_from_bits on need. The blocks below it add up to less than
+// 2^(exact_from_bits - 64): coefficient i stands at i * bits and is below
+// 2^(64 * coefficient_limbs). Left out, they change a bit from
+// exact_from_bits on only by a carry, which needs the 64 bits below
+// exact_from_bits all ones in the sum without them (ones_below) at some
+// step of its making: before the wrap is folded, or after an addition.
+Limb first_needed_block(const Wrap& wrap, Limb coefficient_limbs, std::size_t exact_from_bits)
+{
+    const Limb below = GMP_NUMB_BITS * (coefficient_limbs + 1);
+    if (exact_from_bits <= below)
+        return 0;
+    // Coefficient i is below 2^(64 * coefficient_limbs) and stands at i * bits.
+    return (exact_from_bits - below) / wrap.profile->bits / BLK_SZ;
+}
+
+// Whether the 64 bits of `sum` below bit `position` (at least 64) are all ones.
+bool ones_below(const Limb* sum, std::size_t position)
+{
+    const std::size_t from = position - GMP_NUMB_BITS;
+    const unsigned shift = from % GMP_NUMB_BITS;
+    const Limb* limb = sum + from / GMP_NUMB_BITS;
+    const Limb bits = shift == 0 ? limb[0] : (limb[0] >> shift) | (limb[1] << (GMP_NUMB_BITS - shift));
+    return bits == ~Limb{0};
+}
+
+// sum = the product modulo 2^L - 1 (L of `limbs` limbs) from the
+// coefficients' residues, but for the blocks below first_block; whether
+// the 64 bits below exact_from_bits were all ones at some step.
+bool wrapped_sum(Limb* sum, Limb limbs, Limb spill, mpn_ctx_struct& context, const Wrap& wrap, double* residues,
+                 Limb stride, Limb first_block, std::size_t exact_from_bits)
+{
+    std::fill_n(sum, limbs + spill, Limb{0});
+    put_together(sum, context, wrap, residues, stride, first_block);
+    const bool left_out = first_block > 0;
+    bool ones = left_out && ones_below(sum, exact_from_bits);
+    // 2^L is 1: what ran past the wrap is added at the bottom, and so is
+    // the carry out of that.
+    Limb carry = mpn_add(sum, sum, static_cast<mp_size_t>(limbs), sum + limbs, static_cast<mp_size_t>(spill));
+    ones = ones || (left_out && ones_below(sum, exact_from_bits));
+    while (carry != 0) {
+        carry = mpn_add_1(sum, sum, static_cast<mp_size_t>(limbs), carry);
+        ones = ones || (left_out && ones_below(sum, exact_from_bits));
+    }
+    return ones;
+}
+
 // The product of a by b at `wrap`, b's transform taken from `kept` where it
-// is of that wrap.
+// is of that wrap, exact from exact_from_bits on.
 std::size_t multiply_wrapped(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mpn_ctx_struct& context, const Wrap& wrap,
-                             const TransformedFactor* kept)
+                             const TransformedFactor* kept, std::size_t exact_from_bits)
 {
     const Limb primes = wrap.profile->np;
     const Limb stride = residue_stride(wrap);
@@ -308,40 +356,39 @@ std::size_t multiply_wrapped(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mpn_ct
     const Limb a_points = cut(context, wrap, a_residues, stride, mpz_limbs_read(a), mpz_size(a));
     convolve(context, wrap, a_residues, b_residues, stride, a_points);
     const Limb limbs = (Limb{1} << wrap.depth) * wrap.profile->bits / GMP_NUMB_BITS;
-    const Limb spill = context.crts[primes - 1].coeff_len + 2;
+    const Limb coefficient_limbs = context.crts[primes - 1].coeff_len;
+    const Limb spill = coefficient_limbs + 2;
     BigInteger result;
     Limb* sum = mpz_limbs_write(result.get(), static_cast<mp_size_t>(limbs + spill));
-    std::fill_n(sum, limbs + spill, Limb{0});
-    put_together(sum, context, wrap, a_residues, stride);
-    // 2^L is 1: what ran past the wrap is added at the bottom, and so is
-    // the carry out of that.
-    Limb carry = mpn_add(sum, sum, static_cast<mp_size_t>(limbs), sum + limbs, static_cast<mp_size_t>(spill));
-    while (carry != 0)
-        carry = mpn_add_1(sum, sum, static_cast<mp_size_t>(limbs), carry);
+    const Limb first_block = first_needed_block(wrap, coefficient_limbs, exact_from_bits);
+    // Where a carry from the blocks left out may reach the bits asked for,
+    // the sum is made again with all of them.
+    if (wrapped_sum(sum, limbs, spill, context, wrap, a_residues, stride, first_block, exact_from_bits))
+        wrapped_sum(sum, limbs, spill, context, wrap, a_residues, stride, 0, 0);
     mpz_limbs_finish(result.get(), static_cast<mp_size_t>(limbs));
     mpz_swap(product, result.get());
     return limbs * GMP_NUMB_BITS;
 }
 
 std::size_t wrapped_multiply_kept(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
-                                  const TransformedFactor* kept)
+                                  const TransformedFactor* kept, std::size_t exact_from_bits)
 {
     mpn_ctx_struct& context = *get_default_mpn_ctx();
     const Wrap wrap = chosen_wrap(context, least_bits, mpz_size(a), mpz_size(b));
-    return wrap.profile == nullptr ? 0 : multiply_wrapped(product, a, b, context, wrap, kept);
+    return wrap.profile == nullptr ? 0 : multiply_wrapped(product, a, b, context, wrap, kept, exact_from_bits);
 }
 
 } // namespace
 
 std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits)
 {
-    return wrapped_multiply_kept(product, a, b, least_bits, nullptr);
+    return wrapped_multiply_kept(product, a, b, least_bits, nullptr, 0);
 }
 
 std::size_t transform_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
-                                       const TransformedFactor& kept)
+                                       std::size_t exact_from_bits, const TransformedFactor& kept)
 {
-    return wrapped_multiply_kept(product, a, b, least_bits, &kept);
+    return wrapped_multiply_kept(product, a, b, least_bits, &kept, exact_from_bits);
 }
 
 void transform_keep_factor(TransformedFactor& kept, std::size_t a_limbs, mpz_srcptr b, std::size_t least_bits)

@@ -248,7 +248,7 @@ private:
         BigInteger product;
         const mpz_srcptr five = fives_.at(level - 1).get();
         const std::size_t kept_bits = shift + low_bits;
-        if (threads > 1 || wrapped_multiply(product.get(), low, *wrapped_fives_.at(level - 1), kept_bits,
+        if (threads > 1 || wrapped_multiply(product.get(), low, *wrapped_fives_.at(level - 1), kept_bits, shift,
                                             work_.multiplier(), work_.scratch()) == 0)
             parallel_multiply_low(product.get(), low, five, bit_count(kept_bits), threads, work_);
         free_limbs(low);

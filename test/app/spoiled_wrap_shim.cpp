@@ -14,20 +14,18 @@
 
 // The names the linker gives the real product and this one (the product's
 // mangled name behind __real_ and __wrap_); test/CMakeLists.txt names it too.
-std::size_t real_wrapped_multiply(
-    mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
-    const TransformedFactor&
-        kept) __asm__("__real__Z26transform_wrapped_multiplyP12__mpz_structPKS_S2_mRK17TransformedFactor");
-std::size_t spoiled_wrapped_multiply(
-    mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
-    const TransformedFactor&
-        kept) __asm__("__wrap__Z26transform_wrapped_multiplyP12__mpz_structPKS_S2_mRK17TransformedFactor");
+using WrappedProduct = std::size_t(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
+                                   std::size_t exact_from_bits, const TransformedFactor& kept);
+WrappedProduct
+    real_wrapped_multiply __asm__("__real__Z26transform_wrapped_multiplyP12__mpz_structPKS_S2_mmRK17TransformedFactor");
+WrappedProduct spoiled_wrapped_multiply __asm__(
+    "__wrap__Z26transform_wrapped_multiplyP12__mpz_structPKS_S2_mmRK17TransformedFactor");
 
 std::size_t spoiled_wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits,
-                                     const TransformedFactor& kept)
+                                     std::size_t exact_from_bits, const TransformedFactor& kept)
 {
     static std::atomic<bool> done{false};
-    const std::size_t wrap = real_wrapped_multiply(product, a, b, least_bits, kept);
+    const std::size_t wrap = real_wrapped_multiply(product, a, b, least_bits, exact_from_bits, kept);
     // The top bit but one that a split keeps: a quarter of its fraction.
     if (wrap != 0 && !done.exchange(true))
         mpz_combit(product, static_cast<mp_bitcnt_t>(least_bits - 2));

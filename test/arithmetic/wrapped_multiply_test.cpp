@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr std::size_t limb_bits = GMP_NUMB_BITS;
+
 // x = a number of `limbs` limbs: all ones, random, or random at both ends
 // with zeros between.
 enum class Fill { ones, random, zero_middle };
@@ -127,24 +129,43 @@ TEST_P(WrappedMultiply, MayBeFormedInPlace)
     gmp_randclear(state);
 }
 
+// Whether x and y agree from bit `from` on.
+bool same_from(mpz_srcptr x, mpz_srcptr y, std::size_t from)
+{
+    BigInteger x_high;
+    BigInteger y_high;
+    mpz_fdiv_q_2exp(x_high.get(), x, static_cast<mp_bitcnt_t>(from));
+    mpz_fdiv_q_2exp(y_high.get(), y, static_cast<mp_bitcnt_t>(from));
+    return mpz_cmp(x_high.get(), y_high.get()) == 0;
+}
+
 // A factor whose transform is kept gives the products that a factor
-// formed anew gives: at the wrap it was kept for, at other wraps (a shorter
-// operand, a longer wrap), and from several threads at once, each of which
-// may be the one that forms it.
+// formed anew gives, from the bits asked for on: at the wrap it was kept
+// for, at other wraps (a shorter operand, a longer wrap), and from several
+// threads at once, each of which may be the one that forms it.
 TEST_P(WrappedMultiply, AKeptFactorGivesTheSameProducts)
 {
     struct Case {
         std::size_t a_limbs;
         std::size_t least_limbs; // the bits at least, in limbs
+        std::size_t exact_from;  // the bits asked for from here on: all, or as a split asks
         [[nodiscard]] std::size_t least_bits() const { return least_limbs * GMP_NUMB_BITS; }
     };
     // b has 3200 limbs. Where the transform multiplies: 7840 and 7839 limbs
     // at their own bits take one wrap, 3300, 9000 and 12000 limbs each
     // another profile, 16000 limbs the first's profile at twice the length;
     // 40000 limbs' bits are not wrapped, nor is a 100-limb operand.
-    const std::vector<Case> cases = {{7840, 7840}, {7840, 7840},   {7839, 7840},   {3300, 3300},
-                                     {9000, 9000}, {12000, 12000}, {16000, 16000}, {7840, 40000},
-                                     {7840, 7840}, {100, 7840},    {7840, 7840}};
+    const std::vector<Case> cases = {{7840, 7840, 0},
+                                     {7840, 7840, 3200 * limb_bits + 1},
+                                     {7839, 7840, 3200 * limb_bits + 1},
+                                     {3300, 3300, 0},
+                                     {9000, 9000, 3000 * limb_bits},
+                                     {12000, 12000, 7000 * limb_bits + 13},
+                                     {16000, 16000, 3200 * limb_bits},
+                                     {7840, 40000, 0},
+                                     {7840, 7840, 7000 * limb_bits},
+                                     {100, 7840, 0},
+                                     {7840, 7840, 200}};
     gmp_randstate_t state;
     gmp_randinit_default(state);
     BigInteger b;
@@ -160,11 +181,11 @@ TEST_P(WrappedMultiply, AKeptFactorGivesTheSameProducts)
     gmp_randclear(state);
     const auto check = [&](WrappedFactor& factor, std::size_t i) {
         BigInteger product;
-        const std::size_t wrap =
-            wrapped_multiply(product.get(), operands[i].get(), factor, cases[i].least_bits(), GetParam());
+        const std::size_t wrap = wrapped_multiply(product.get(), operands[i].get(), factor, cases[i].least_bits(),
+                                                  cases[i].exact_from, GetParam());
         EXPECT_EQ(wrap, expected_wraps[i]) << "case " << i;
         if (wrap != 0) {
-            EXPECT_EQ(mpz_cmp(product.get(), expected[i].get()), 0) << "case " << i;
+            EXPECT_TRUE(same_from(product.get(), expected[i].get(), cases[i].exact_from)) << "case " << i;
         }
     };
     {
@@ -181,6 +202,42 @@ TEST_P(WrappedMultiply, AKeptFactorGivesTheSameProducts)
     if (GetParam() == Multiplier::transform) {
         EXPECT_EQ(expected_wraps[6], 2 * expected_wraps[0]) << "16000 limbs: twice the length";
     }
+}
+
+// A product whose bits below the ones asked for are all 0: the
+// coefficients left out of the sum would have carried into the bits asked
+// for, and the sum is made again with them. The operand is made so: the
+// product's value modulo 2^L - 1, divided by b.
+TEST_P(WrappedMultiply, KeepsTheCarryFromTheBitsNotAskedFor)
+{
+    if (GetParam() == Multiplier::gmp)
+        GTEST_SKIP() << "GMP's products are never wrapped";
+    gmp_randstate_t state;
+    gmp_randinit_default(state);
+    BigInteger a;
+    BigInteger b;
+    BigInteger product;
+    BigInteger modulus;
+    BigInteger inverse;
+    fill(b.get(), 3200, Fill::random, state);
+    fill(a.get(), 7840, Fill::random, state);
+    const std::size_t wrap = wrapped_multiply(product.get(), a.get(), b.get(), 7840 * limb_bits, GetParam());
+    ASSERT_NE(wrap, 0U);
+    mpz_set_ui(modulus.get(), 1);
+    mpz_mul_2exp(modulus.get(), modulus.get(), static_cast<mp_bitcnt_t>(wrap));
+    mpz_sub_ui(modulus.get(), modulus.get(), 1);
+    ASSERT_NE(mpz_invert(inverse.get(), b.get(), modulus.get()), 0) << "b is prime to 2^L - 1";
+    for (const std::size_t exact_from : {wrap * 2 / 5, wrap / 2 + 1, wrap - 100 * limb_bits - 7}) {
+        BigInteger wanted;
+        mpz_urandomb(wanted.get(), state, static_cast<mp_bitcnt_t>(wrap - exact_from - 1));
+        mpz_mul_2exp(wanted.get(), wanted.get(), static_cast<mp_bitcnt_t>(exact_from));
+        mpz_mul(a.get(), wanted.get(), inverse.get());
+        mpz_mod(a.get(), a.get(), modulus.get());
+        WrappedFactor factor(b.get());
+        ASSERT_EQ(wrapped_multiply(product.get(), a.get(), factor, wrap, exact_from, GetParam()), wrap);
+        EXPECT_TRUE(same_from(product.get(), wanted.get(), exact_from)) << "asked for from bit " << exact_from;
+    }
+    gmp_randclear(state);
 }
 
 // (2^L - 2)^2 = (2^L - 4) * 2^L + 4: the part past the wrap and the part
