@@ -41,6 +41,14 @@ void fill(mpz_ptr x, std::size_t limbs, Fill how, gmp_randstate_t state)
     }
 }
 
+// modulus = 2^wrap - 1.
+void set_wrap_modulus(mpz_ptr modulus, std::size_t wrap)
+{
+    mpz_set_ui(modulus, 1);
+    mpz_mul_2exp(modulus, modulus, static_cast<mp_bitcnt_t>(wrap));
+    mpz_sub_ui(modulus, modulus, 1);
+}
+
 // Whether the transform must wrap a shape's product, may, or must not.
 enum class Wraps { always, maybe, never };
 
@@ -97,9 +105,7 @@ TEST_P(WrappedMultiply, IsTheProductModuloTwoToTheLMinusOne)
             EXPECT_GE(wrap, longer) << where;
             EXPECT_EQ(wrap % GMP_NUMB_BITS, 0U) << where;
             EXPECT_LE(mpz_sizeinbase(product.get(), 2), wrap) << where;
-            mpz_set_ui(modulus.get(), 1);
-            mpz_mul_2exp(modulus.get(), modulus.get(), static_cast<mp_bitcnt_t>(wrap));
-            mpz_sub_ui(modulus.get(), modulus.get(), 1);
+            set_wrap_modulus(modulus.get(), wrap);
             mpz_mul(expected.get(), a.get(), b.get());
             mpz_mod(expected.get(), expected.get(), modulus.get());
             mpz_mod(product.get(), product.get(), modulus.get()); // 2^L - 1 stands for 0
@@ -223,9 +229,7 @@ TEST_P(WrappedMultiply, KeepsTheCarryFromTheBitsNotAskedFor)
     fill(a.get(), 7840, Fill::random, state);
     const std::size_t wrap = wrapped_multiply(product.get(), a.get(), b.get(), 7840 * limb_bits, GetParam());
     ASSERT_NE(wrap, 0U);
-    mpz_set_ui(modulus.get(), 1);
-    mpz_mul_2exp(modulus.get(), modulus.get(), static_cast<mp_bitcnt_t>(wrap));
-    mpz_sub_ui(modulus.get(), modulus.get(), 1);
+    set_wrap_modulus(modulus.get(), wrap);
     ASSERT_NE(mpz_invert(inverse.get(), b.get(), modulus.get()), 0) << "b is prime to 2^L - 1";
     for (const std::size_t exact_from : {wrap * 2 / 5, wrap / 2 + 1, wrap - 100 * limb_bits - 7}) {
         BigInteger wanted;
