@@ -202,7 +202,10 @@ TEST_P(WrappedMultiply, AKeptFactorGivesTheSameProducts)
     WrappedFactor shared(b.get());
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < cases.size(); ++i)
-        threads.emplace_back([&, i] { check(shared, i); });
+        threads.emplace_back([&, i] {
+            check(shared, i);
+            release_multiply_tables(); // as every thread that multiplied does before it ends
+        });
     for (std::thread& thread : threads)
         thread.join();
     if (GetParam() == Multiplier::transform) {
