@@ -152,15 +152,30 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
     _flint_set_num_workers(0);
 }
 
-std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits, Multiplier multiplier,
-                             Scratch scratch)
+namespace {
+
+// Whether the transform may wrap a product of these operands.
+bool may_wrap(mpz_srcptr a, mpz_srcptr b, Multiplier multiplier)
 {
-    if (multiplier != Multiplier::transform || std::min(mpz_size(a), mpz_size(b)) < wrap_from_limbs)
-        return 0;
-    const std::size_t wrap = transform_wrapped_multiply(product, a, b, least_bits);
+    return multiplier == Multiplier::transform && std::min(mpz_size(a), mpz_size(b)) >= wrap_from_limbs;
+}
+
+// The scratch after a product wrapped at `wrap` bits (0: none), as multiply() leaves it.
+std::size_t after_wrapped(std::size_t wrap, Scratch scratch)
+{
     if (wrap != 0 && scratch == Scratch::given_back)
         give_back_transform_buffer(kept_transform_buffer_bytes(wrap / GMP_NUMB_BITS));
     return wrap;
+}
+
+} // namespace
+
+std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_t least_bits, Multiplier multiplier,
+                             Scratch scratch)
+{
+    if (!may_wrap(a, b, multiplier))
+        return 0;
+    return after_wrapped(transform_wrapped_multiply(product, a, b, least_bits), scratch);
 }
 
 struct WrappedFactor::Kept {
@@ -175,7 +190,7 @@ WrappedFactor::~WrappedFactor() { flint_aligned_free(kept_->transform.residues);
 std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, WrappedFactor& b, std::size_t least_bits,
                              std::size_t exact_from_bits, Multiplier multiplier, Scratch scratch)
 {
-    if (multiplier != Multiplier::transform || std::min(mpz_size(a), mpz_size(b.value())) < wrap_from_limbs)
+    if (!may_wrap(a, b.value(), multiplier))
         return 0;
     {
         // The first product at a wrap forms the factor's transform; those
@@ -184,11 +199,8 @@ std::size_t wrapped_multiply(mpz_ptr product, mpz_srcptr a, WrappedFactor& b, st
         if (b.kept_->transform.residues == nullptr)
             transform_keep_factor(b.kept_->transform, mpz_size(a), b.value(), least_bits);
     }
-    const std::size_t wrap =
-        transform_wrapped_multiply(product, a, b.value(), least_bits, exact_from_bits, b.kept_->transform);
-    if (wrap != 0 && scratch == Scratch::given_back)
-        give_back_transform_buffer(kept_transform_buffer_bytes(wrap / GMP_NUMB_BITS));
-    return wrap;
+    return after_wrapped(
+        transform_wrapped_multiply(product, a, b.value(), least_bits, exact_from_bits, b.kept_->transform), scratch);
 }
 
 void give_back_multiply_scratch(Multiplier multiplier)

@@ -233,6 +233,13 @@ void transform_forward(mpn_ctx_struct& context, const Wrap& wrap, double* residu
     }
 }
 
+// An operand's residues cut and transformed, into `residues`.
+void form_transform(mpn_ctx_struct& context, const Wrap& wrap, double* residues, Limb stride, mpz_srcptr operand)
+{
+    transform_forward(context, wrap, residues, stride,
+                      cut(context, wrap, residues, stride, mpz_limbs_read(operand), mpz_size(operand)));
+}
+
 // Each prime's cyclic convolution of a's residues with b's transformed
 // ones, into a's: a's forward transforms, the pointwise products scaled by
 // the inverse of 2^depth and of the prime's cofactor in the product of the
@@ -299,7 +306,6 @@ Limb first_needed_block(const Wrap& wrap, Limb coefficient_limbs, std::size_t ex
     const Limb below = GMP_NUMB_BITS * (coefficient_limbs + 1);
     if (exact_from_bits <= below)
         return 0;
-    // Coefficient i is below 2^(64 * coefficient_limbs) and stands at i * bits.
     return (exact_from_bits - below) / wrap.profile->bits / BLK_SZ;
 }
 
@@ -348,11 +354,8 @@ std::size_t multiply_wrapped(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, mpn_ct
     const Limb runs = b_kept ? primes : 2 * primes;
     auto* a_residues = static_cast<double*>(mpn_ctx_fit_buffer(&context, runs * stride * sizeof(double)));
     const double* b_residues = b_kept ? kept->residues : a_residues + primes * stride;
-    if (!b_kept) {
-        double* b_formed = a_residues + primes * stride;
-        transform_forward(context, wrap, b_formed, stride,
-                          cut(context, wrap, b_formed, stride, mpz_limbs_read(b), mpz_size(b)));
-    }
+    if (!b_kept)
+        form_transform(context, wrap, a_residues + primes * stride, stride, b);
     const Limb a_points = cut(context, wrap, a_residues, stride, mpz_limbs_read(a), mpz_size(a));
     convolve(context, wrap, a_residues, b_residues, stride, a_points);
     const Limb limbs = (Limb{1} << wrap.depth) * wrap.profile->bits / GMP_NUMB_BITS;
@@ -399,7 +402,6 @@ void transform_keep_factor(TransformedFactor& kept, std::size_t a_limbs, mpz_src
         return;
     const Limb stride = residue_stride(wrap);
     auto* residues = static_cast<double*>(flint_aligned_alloc(4096, wrap.profile->np * stride * sizeof(double)));
-    transform_forward(context, wrap, residues, stride,
-                      cut(context, wrap, residues, stride, mpz_limbs_read(b), mpz_size(b)));
+    form_transform(context, wrap, residues, stride, b);
     kept = TransformedFactor{wrap.profile->np, wrap.profile->bits, wrap.depth, residues};
 }
