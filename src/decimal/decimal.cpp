@@ -339,6 +339,7 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, DecimalScale& sca
     const Timeline::Span span(work.timeline(), "root");
     const auto k = static_cast<mp_bitcnt_t>(scale.plan().half_width());
     BigInteger shifted;
+    BigInteger dividend_low;
     mpz_fdiv_q_2exp(shifted.get(), x, k);
     mpz_fdiv_r_2exp(low, x, k);
     free_limbs(x);
@@ -350,6 +351,10 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, DecimalScale& sca
     {
         BigInteger top;
         mpz_fdiv_q_2exp(top.get(), shifted.get(), dropped);
+        // Of the dividend, the remainder reads only its low bits: the rest
+        // would stay beside the products to come.
+        mpz_fdiv_r_2exp(dividend_low.get(), shifted.get(), bit_count(remainder_bits(half_power)));
+        free_limbs(shifted.get());
         BigInteger product;
         parallel_multiply(product.get(), top.get(), scale.reciprocal(), work.threads(), work);
         free_limbs(top.get());
@@ -361,8 +366,8 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, DecimalScale& sca
     BigInteger remainder;
     const unsigned threads = work.threads();
     const auto form_remainder = [&](unsigned share) {
-        estimate_remainder(remainder.get(), shifted.get(), quotient.get(), half_power, share, work);
-        free_limbs(shifted.get());
+        estimate_remainder(remainder.get(), dividend_low.get(), quotient.get(), half_power, share, work);
+        free_limbs(dividend_low.get());
     };
     const auto form_high_product = [&](unsigned share) {
         fraction_product(high_product.get(), quotient.get(), scale, share, work);
@@ -389,9 +394,15 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, DecimalScale& sca
             mpz_submul_ui(high_product.get(), scale.reciprocal(), static_cast<unsigned long>(-correction));
     }
     work.advance(scale.plan().chunks - scale.plan().chunks / 2);
+    // Each number freed as soon as it is used up, and low formed in the
+    // remainder's block: these are the largest numbers the turn holds.
+    free_limbs(quotient.get());
+    const bool sure = finish_fraction(high_fraction, high_product.get(), scale);
+    free_limbs(high_product.get());
     mpz_mul_2exp(remainder.get(), remainder.get(), k);
-    mpz_add(low, low, remainder.get());
-    return finish_fraction(high_fraction, high_product.get(), scale);
+    mpz_add(remainder.get(), remainder.get(), low);
+    mpz_swap(low, remainder.get());
+    return sure;
 }
 
 } // namespace

@@ -14,17 +14,23 @@ namespace {
 
 } // namespace
 
+// An estimate c units off leaves a remainder in [-c, c + 1) times the
+// divisor: for c up to most_quotient_corrections + 1, inside (-2^(m - 1),
+// 2^(m - 1)) for m = the divisor's bits + 4, where it is the difference
+// modulo 2^m.
+std::size_t remainder_bits(mpz_srcptr divisor)
+{
+    static_assert(most_quotient_corrections + 2 <= (1 << 3), "the remainder's bound below 2^(m - 1)");
+    return mpz_sizeinbase(divisor, 2) + 4;
+}
+
 void estimate_remainder(mpz_ptr remainder, mpz_srcptr dividend, mpz_srcptr quotient, mpz_srcptr divisor,
                         unsigned threads, const Computation& work)
 {
-    // An estimate c units off leaves a remainder in [-c, c + 1) times the
-    // divisor: for c up to most_quotient_corrections + 1, inside
-    // (-2^(m - 1), 2^(m - 1)) for m = the divisor's bits + 4, where it is
-    // the difference modulo 2^m: the product's low m bits, from the
+    // The remainder modulo 2^m: the product's low m bits, from the
     // quotient's low m bits. The whole product would be longer by all the
     // bits that cancel against the dividend's.
-    static_assert(most_quotient_corrections + 2 <= (1 << 3), "the remainder's bound below 2^(m - 1)");
-    const auto m = static_cast<mp_bitcnt_t>(mpz_sizeinbase(divisor, 2) + 4);
+    const auto m = static_cast<mp_bitcnt_t>(remainder_bits(divisor));
     BigInteger product;
     parallel_multiply_low(product.get(), quotient, divisor, m, threads, work);
     // In the remainder's own block, of its own size: the product's block,

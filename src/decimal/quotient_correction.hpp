@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <gmp.h>
 
 #include "computation.hpp"
@@ -9,6 +11,10 @@
 
 // The estimate is at most this far from the quotient.
 constexpr long most_quotient_corrections = 4;
+
+// The low bits of the dividend that estimate_remainder reads, for this
+// divisor: a caller may keep only those of a dividend it needs no more.
+std::size_t remainder_bits(mpz_srcptr divisor);
 
 // remainder = dividend - quotient * divisor (divisor > 0), on up to
 // `threads` threads, for an estimate `quotient` >= 0 within

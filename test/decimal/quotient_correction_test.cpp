@@ -86,7 +86,8 @@ TEST(QuotientCorrection, AnExactQuotientBelowZeroIsAnInternalError)
 
 // The remainder of every estimate within the bound, above the quotient
 // and below, from the product's low bits: by GMP's products and by the
-// transform (a divisor of over 1000 limbs), cut among threads.
+// transform (a divisor of over 1000 limbs), cut among threads; the same
+// from the dividend's low remainder_bits alone.
 TEST(EstimateRemainder, IsTheWholeProductsDifference)
 {
     for (const auto& [five_exponent, seven_exponent] : {std::pair{300UL, 1000UL}, std::pair{30000UL, 85000UL}}) {
@@ -109,6 +110,12 @@ TEST(EstimateRemainder, IsTheWholeProductsDifference)
                     EXPECT_EQ(mpz_cmp(remainder.get(), expected.get()), 0)
                         << "5^" << five_exponent << ", off by " << off << ", " << threads << " threads, transform "
                         << (multiplier == Multiplier::transform);
+                    // The dividend's low bits alone, as the root's division keeps them.
+                    BigInteger low;
+                    mpz_fdiv_r_2exp(low.get(), dividend.get(), remainder_bits(divisor.get()));
+                    estimate_remainder(remainder.get(), low.get(), estimate.get(), divisor.get(), threads, work);
+                    EXPECT_EQ(mpz_cmp(remainder.get(), expected.get()), 0)
+                        << "5^" << five_exponent << ", off by " << off << ", from the low bits";
                 }
             }
         }
