@@ -21,6 +21,12 @@ enum class Multiplier {
 constexpr std::size_t transform_from_limbs = 1000;
 constexpr std::size_t transform_unbalanced_from_limbs = 500;
 
+// From a product of this many limbs on, a product by the transform on one
+// thread alone takes a lean form, in less scratch: at that size FLINT's own
+// would hold about six bytes per byte of product beside a turn's largest
+// numbers. Below, FLINT's is the faster (doc/performance.md).
+constexpr std::size_t lean_from_limbs = std::size_t{1} << 17;
+
 // Whether the transform takes a product of operands of these lengths.
 constexpr bool transform_pays(std::size_t a_limbs, std::size_t b_limbs)
 {

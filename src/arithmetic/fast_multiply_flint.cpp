@@ -17,6 +17,7 @@
 #include <flint/thread_pool.h>
 
 #include "big_integer.hpp"
+#include "lean_transform.hpp"
 #include "transform_buffer.hpp"
 #include "wrapped_multiply.hpp"
 #include "wrapped_transform.hpp"
@@ -77,9 +78,11 @@ extern "C" void mpn_mul_default_mpn_ctx(mp_ptr product, mp_srcptr a, mp_size_t a
 
 // product = a * b for operands that transform_pays, magnitudes first:
 // FLINT takes the longer operand first, and writes to limbs of neither
-// operand.
-void transform_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b)
+// operand. On `threads` of FLINT's, or lean on one.
+void transform_multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, unsigned threads)
 {
+    if (threads <= 1 && mpz_size(a) + mpz_size(b) >= lean_from_limbs && transform_lean_multiply(product, a, b))
+        return;
     const int sign = mpz_sgn(a) * mpz_sgn(b);
     const bool square = a == b;
     if (mpz_size(a) < mpz_size(b))
@@ -130,16 +133,26 @@ Multiplier fastest_multiplier()
     return runs_x86_64_v3() ? Multiplier::transform : Multiplier::gmp;
 }
 
-void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, Scratch scratch)
+namespace {
+
+// multiply() on up to `threads` of FLINT's threads.
+void multiply_on(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads, Scratch scratch)
 {
     if (multiplier != Multiplier::transform || !transform_pays(mpz_size(a), mpz_size(b))) {
         mpz_mul(product, a, b);
         return;
     }
     const std::size_t product_limbs = mpz_size(a) + mpz_size(b);
-    transform_multiply(product, a, b);
+    transform_multiply(product, a, b, threads);
     if (scratch == Scratch::given_back)
         give_back_transform_buffer(kept_transform_buffer_bytes(product_limbs));
+}
+
+} // namespace
+
+void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, Scratch scratch)
+{
+    multiply_on(product, a, b, multiplier, 1, scratch);
 }
 
 void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads,
@@ -148,7 +161,7 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
     // How many of FLINT's threads the calling thread may take, for this
     // product alone; FLINT hands out only those that are free.
     _flint_set_num_workers(static_cast<int>(std::max(threads, 1U)) - 1);
-    multiply(product, a, b, multiplier, scratch);
+    multiply_on(product, a, b, multiplier, threads, scratch);
     _flint_set_num_workers(0);
 }
 

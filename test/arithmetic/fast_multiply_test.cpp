@@ -1,6 +1,7 @@
-// Each way of multiplying against GMP's mpz_mul: around the length where
-// the transform takes over, of unequal lengths, squares, a product written
-// over an operand, zero limbs in the middle, all-ones limbs, each sign.
+// Each way of multiplying against GMP's mpz_mul: around the lengths where
+// the transform and its lean form take over, of unequal lengths, squares,
+// a product written over an operand, zero limbs in the middle, all-ones
+// limbs, each sign.
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,13 +56,35 @@ TEST_P(FastMultiply, MatchesMpzMul)
     constexpr std::size_t t = transform_from_limbs;
     // Unbalanced: the transform from u limbs where the longer is half as long again.
     constexpr std::size_t u = transform_unbalanced_from_limbs;
+    // The lean product on one thread, from a product of this many limbs.
+    constexpr std::size_t lean = lean_from_limbs;
     const struct {
         std::size_t a_limbs;
         std::size_t b_limbs;
-    } shapes[] = {{1, 1},           {t - 1, t - 1}, {t - 1, t},         {t, t},         {t + 1, t},
-                  {100000, t - 1},  {100000, t},    {t, 100000},        {30000, 29000}, {150000, 150000},
-                  {150000, 149999}, {3 * u / 2, u}, {3 * u / 2 - 1, u}, {u, 3 * u / 2}, {3 * u / 2, u - 1},
-                  {20000, u},       {20000, u - 1}, {u, 20000}};
+    } shapes[] = {{1, 1},
+                  {t - 1, t - 1},
+                  {t - 1, t},
+                  {t, t},
+                  {t + 1, t},
+                  {100000, t - 1},
+                  {100000, t},
+                  {t, 100000},
+                  {30000, 29000},
+                  {150000, 150000},
+                  {150000, 149999},
+                  {3 * u / 2, u},
+                  {3 * u / 2 - 1, u},
+                  {u, 3 * u / 2},
+                  {3 * u / 2, u - 1},
+                  {20000, u},
+                  {20000, u - 1},
+                  {u, 20000},
+                  // Around the lean product's length, balanced and not.
+                  {lean / 2, lean / 2 - 1},
+                  {lean / 2, lean / 2},
+                  {lean - 3000, 2999},
+                  {lean - 3000, 3000},
+                  {3000, lean - 3000}};
     BigInteger a;
     BigInteger b;
     BigInteger expected;
@@ -91,7 +114,8 @@ TEST_P(FastMultiply, SquaresZerosAndProductsOverAnOperand)
     BigInteger a;
     BigInteger b;
     BigInteger expected;
-    for (const std::size_t limbs : {transform_from_limbs - 1, transform_from_limbs, std::size_t{60000}}) {
+    for (const std::size_t limbs :
+         {transform_from_limbs - 1, transform_from_limbs, std::size_t{60000}, lean_from_limbs / 2}) {
         make_number(a.get(), limbs, Limbs::random, random);
         make_number(b.get(), limbs + 7, Limbs::random, random);
         mpz_mul(expected.get(), a.get(), a.get());

@@ -112,7 +112,7 @@ TEST(EstimateRemainder, IsTheWholeProductsDifference)
                         << (multiplier == Multiplier::transform);
                     // The dividend's low bits alone, as the root's division keeps them.
                     BigInteger low;
-                    mpz_fdiv_r_2exp(low.get(), dividend.get(), remainder_bits(divisor.get()));
+                    mpz_fdiv_r_2exp(low.get(), dividend.get(), static_cast<mp_bitcnt_t>(remainder_bits(divisor.get())));
                     estimate_remainder(remainder.get(), low.get(), estimate.get(), divisor.get(), threads, work);
                     EXPECT_EQ(mpz_cmp(remainder.get(), expected.get()), 0)
                         << "5^" << five_exponent << ", off by " << off << ", from the low bits";
