@@ -31,8 +31,7 @@ Whole cheapest_whole(const mpn_ctx_struct& context, std::size_t a_limbs, std::si
     const std::size_t shorter = std::min(a_limbs, b_limbs);
     for (Limb i = 0; i < context.profiles_size; ++i) {
         const profile_entry_struct& profile = context.profiles[i];
-        const Reconstruction* form = reconstruction(profile.np);
-        if (shorter > profile.bn_bound || form == nullptr || context.crts[profile.np - 1].coeff_len != form->limbs)
+        if (shorter > profile.bn_bound || !reconstructs(context, profile.np))
             continue;
         const Limb length = coefficients(a_limbs, profile.bits) + coefficients(b_limbs, profile.bits) - 1;
         const Limb points = n_round_up(length, BLK_SZ);

@@ -32,15 +32,20 @@ struct Shape {
 
 // How the coefficients are put together for a number of primes: the limbs
 // that hold a coefficient's sum (FLINT's crt data must be of that length),
-// and the block that does it.
+// those of each prime's cofactor that are not 0, and the block that does it.
 struct Reconstruction {
     Limb limbs;
+    Limb cofactor_limbs;
     void (*add)(Limb* sum, const Limb* residues, const crt_data_struct& crt, Limb first, Limb bits);
 };
 
 // The reconstruction for `primes` primes, or null for a number this code
 // does not take.
 const Reconstruction* reconstruction(Limb primes);
+
+// Whether the context's crt data for `primes` primes are of the form that
+// reconstruction(primes) takes: a profile of such primes may be chosen.
+bool reconstructs(const mpn_ctx_struct& context, Limb primes);
 
 // FLINT's own measure of a transform's cost (mpn_ctx_best_profile): primes
 // times depth times the points transformed, less for a truncated one.

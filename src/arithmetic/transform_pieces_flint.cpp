@@ -77,10 +77,13 @@ template <unsigned N> void add_at(Limb* sum, Limb* value, Limb position)
 // residues `residues` (BLK_SZ per prime) and added into `sum` at their
 // places, `bits` apart: each coefficient is the sum over the primes of
 // residue times cofactor, less a multiple of the primes' product. N limbs
-// hold that sum for PRIMES primes (FLINT's crt data).
-template <Limb PRIMES, Limb N>
+// hold that sum for PRIMES primes (FLINT's crt data), and the cofactors'
+// limbs from M on are 0 (checked by reconstructs()): their products are
+// left out.
+template <Limb PRIMES, Limb N, Limb M>
 void add_block(Limb* sum, const Limb* residues, const crt_data_struct& crt, Limb first, Limb bits)
 {
+    static_assert(M <= N, "a cofactor's limbs are a sum's at most");
     const Limb* product_of_primes = crt.data + PRIMES * N;
     for (Limb j = 0; j < BLK_SZ; ++j) {
         // Each limb's column summed on its own, with no carries between
@@ -91,7 +94,7 @@ void add_block(Limb* sum, const Limb* residues, const crt_data_struct& crt, Limb
             const Limb* cofactor = crt.data + l * N;
             const Limb residue = residues[l * BLK_SZ + j];
 #pragma GCC unroll 8
-            for (Limb k = 0; k < N; ++k)
+            for (Limb k = 0; k < M; ++k)
                 columns[k] += static_cast<Wide>(cofactor[k]) * residue;
         }
         Limb value[N + 1];
@@ -121,13 +124,30 @@ unsigned ceiling_log2(Limb x)
 Limb coefficients(std::size_t limbs, Limb bits) { return (GMP_NUMB_BITS * limbs + bits - 1) / bits; }
 
 // The reconstruction for `primes` primes, or null for a number this code
-// does not take.
+// does not take. The cofactors' lengths are those of FLINT's primes of
+// about 50 bits: the product of all but one of them.
 const Reconstruction* reconstruction(Limb primes)
 {
-    static constexpr Reconstruction forms[] = {
-        {4, add_block<4, 4>}, {4, add_block<5, 4>}, {5, add_block<6, 5>}, {6, add_block<7, 6>}, {7, add_block<8, 7>}};
+    static constexpr Reconstruction forms[] = {{4, 3, add_block<4, 4, 3>},
+                                               {4, 4, add_block<5, 4, 4>},
+                                               {5, 4, add_block<6, 5, 4>},
+                                               {6, 5, add_block<7, 6, 5>},
+                                               {7, 6, add_block<8, 7, 6>}};
     constexpr Limb fewest = 4;
     return primes >= fewest && primes - fewest < std::size(forms) ? &forms[primes - fewest] : nullptr;
+}
+
+bool reconstructs(const mpn_ctx_struct& context, Limb primes)
+{
+    const Reconstruction* form = reconstruction(primes);
+    if (form == nullptr || context.crts[primes - 1].coeff_len != form->limbs)
+        return false;
+    const Limb* cofactors = context.crts[primes - 1].data;
+    for (Limb l = 0; l < primes; ++l)
+        for (Limb k = form->cofactor_limbs; k < form->limbs; ++k)
+            if (cofactors[l * form->limbs + k] != 0)
+                return false;
+    return true;
 }
 
 // FLINT's own measure of a transform's cost (mpn_ctx_best_profile): primes

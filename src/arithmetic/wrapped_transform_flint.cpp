@@ -25,8 +25,7 @@ Shape cheapest_wrap(const mpn_ctx_struct& context, std::size_t least_bits, std::
     const std::size_t shorter = std::min(a_limbs, b_limbs);
     for (Limb i = 0; i < context.profiles_size; ++i) {
         const profile_entry_struct& profile = context.profiles[i];
-        const Reconstruction* form = reconstruction(profile.np);
-        if (shorter > profile.bn_bound || form == nullptr || context.crts[profile.np - 1].coeff_len != form->limbs)
+        if (shorter > profile.bn_bound || !reconstructs(context, profile.np))
             continue;
         const Limb points = std::max({(least_bits + profile.bits - 1) / profile.bits,
                                       coefficients(a_limbs, profile.bits), coefficients(b_limbs, profile.bits)});
