@@ -526,6 +526,8 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
         BigInteger product;
         fraction_product(product.get(), low.get(), scale, share, work);
         free_limbs(low.get());
+        // The last product by it: it would stay beside the whole tree.
+        scale.give_up_reciprocal();
         low_sure = finish_fraction(low_fraction.get(), product.get(), scale);
         work.advance(plan.chunks);
     };
@@ -535,14 +537,16 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
         give_back_multiply_scratch(work.multiplier());
     }
     scale.form_split_powers(work);
-    // Huge pages asked for before the first touch: the leaves write every
-    // digit, and a turn on many threads would otherwise wait here for a
-    // page fault per 4 KiB.
-    std::string digits;
-    digits.reserve(plan.width() + zeros);
-    advise_huge_pages(digits.data(), digits.capacity());
-    digits.assign(plan.width() + zeros, '0');
-    Converter converter(plan, scale.fives(), work, digits.data());
+    // The leaves write every digit of the plan's width, so only the zeros
+    // after it are written here: the block's pages are touched as the
+    // leaves come to them, not all at once beside the tree's largest
+    // products. Huge pages asked for before that: a turn on many threads
+    // would otherwise wait for a page fault per 4 KiB.
+    const std::size_t length = plan.width() + zeros;
+    const std::unique_ptr<char[]> digits(new char[length]);
+    advise_huge_pages(digits.get(), length);
+    std::fill_n(digits.get() + plan.width(), zeros, '0');
+    Converter converter(plan, scale.fives(), work, digits.get());
     bool high_sure = false;
     work.fork_shares(
         threads,
@@ -559,11 +563,12 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
         return std::nullopt;
     if (converter.residue() != residue)
         throw std::logic_error("las cifras no coinciden con el n\xC3\xBAmero");
-    const std::size_t first = digits.find_first_not_of('0');
-    if (first >= plan.width())
+    const char* const begin = digits.get();
+    const char* const end = begin + plan.width();
+    const char* const first = std::find_if(begin, end, [](char digit) { return digit != '0'; });
+    if (first == end)
         return std::string("0");
-    digits.erase(0, first);
-    return digits;
+    return std::string(first, begin + length);
 }
 
 std::string serial_digits(mpz_srcptr x)

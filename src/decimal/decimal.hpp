@@ -70,8 +70,11 @@ public:
     [[nodiscard]] mpz_srcptr half_power() const { return half_power_.get(); }
     // Frees 5^half_width, which only the root's division needs.
     void give_up_half_power() { free_limbs(half_power_.get()); }
-    // 2^reciprocal_shift() / 5^half_width, to within 2.
+    // 2^reciprocal_shift() / 5^half_width, to within 2, until give_up_reciprocal.
     [[nodiscard]] mpz_srcptr reciprocal() const { return reciprocal_.get(); }
+    // Frees the reciprocal, which only the root's division and the halves'
+    // fractions need.
+    void give_up_reciprocal() { free_limbs(reciprocal_.get()); }
     // Every number below 10^half_width is below 2^half_bits().
     [[nodiscard]] std::size_t half_bits() const { return half_bits_; }
     [[nodiscard]] std::size_t reciprocal_shift() const;
