@@ -546,23 +546,28 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
     const std::unique_ptr<char[]> digits(new char[length]);
     advise_huge_pages(digits.get(), length);
     std::fill_n(digits.get() + plan.width(), zeros, '0');
-    Converter converter(plan, scale.fives(), work, digits.get());
-    bool high_sure = false;
-    work.fork_shares(
-        threads,
-        [&](unsigned share) {
-            high_sure = converter.convert(high_fraction.get(), half, plan.levels - 1, bits, 0, true, share);
-        },
-        [&](unsigned share) {
-            if (!low_first)
-                form_low_fraction(share);
-            low_sure =
-                low_sure && converter.convert(low_fraction.get(), half, plan.levels - 1, bits, half, true, share);
-        });
-    if (!high_sure || !low_sure)
-        return std::nullopt;
-    if (converter.residue() != residue)
-        throw std::logic_error("las cifras no coinciden con el n\xC3\xBAmero");
+    {
+        // The converter's kept transforms, and this thread's scratch, are
+        // given back before the digits are copied into their string.
+        Converter converter(plan, scale.fives(), work, digits.get());
+        bool high_sure = false;
+        work.fork_shares(
+            threads,
+            [&](unsigned share) {
+                high_sure = converter.convert(high_fraction.get(), half, plan.levels - 1, bits, 0, true, share);
+            },
+            [&](unsigned share) {
+                if (!low_first)
+                    form_low_fraction(share);
+                low_sure =
+                    low_sure && converter.convert(low_fraction.get(), half, plan.levels - 1, bits, half, true, share);
+            });
+        if (!high_sure || !low_sure)
+            return std::nullopt;
+        if (converter.residue() != residue)
+            throw std::logic_error("las cifras no coinciden con el n\xC3\xBAmero");
+    }
+    give_back_multiply_scratch(work.multiplier());
     const char* const begin = digits.get();
     const char* const end = begin + plan.width();
     const char* const first = std::find_if(begin, end, [](char digit) { return digit != '0'; });
