@@ -498,6 +498,26 @@ std::size_t DecimalScale::reciprocal_shift() const
     return half_bits_ + plan_.half_precision() + root_guard - plan_.half_width();
 }
 
+namespace {
+
+// The string of [from, to), whose pages are given back as it is copied:
+// the two blocks are not held whole at once.
+std::string copy_giving_back(char* from, char* to)
+{
+    constexpr std::size_t piece = huge_page_bytes;
+    std::string copy;
+    copy.reserve(static_cast<std::size_t>(to - from));
+    while (from < to) {
+        const std::size_t size = std::min(piece, static_cast<std::size_t>(to - from));
+        copy.append(from, size);
+        give_back_pages(from, size);
+        from += size;
+    }
+    return copy;
+}
+
+} // namespace
+
 std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const Computation& work, std::size_t zeros,
                                           ProgressRange progress)
 {
@@ -568,12 +588,11 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
             throw std::logic_error("las cifras no coinciden con el n\xC3\xBAmero");
     }
     give_back_multiply_scratch(work.multiplier());
-    const char* const begin = digits.get();
-    const char* const end = begin + plan.width();
-    const char* const first = std::find_if(begin, end, [](char digit) { return digit != '0'; });
+    char* const end = digits.get() + plan.width();
+    char* const first = std::find_if(digits.get(), end, [](char digit) { return digit != '0'; });
     if (first == end)
         return std::string("0");
-    return std::string(first, begin + length);
+    return copy_giving_back(first, digits.get() + length);
 }
 
 std::string serial_digits(mpz_srcptr x)

@@ -21,3 +21,10 @@ constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
 // advice: nothing changes where the system gives none, or for a block
 // smaller than huge_page_bytes.
 void advise_huge_pages(void* block, std::size_t size);
+
+// Gives the whole pages inside the `size` bytes at `block` back to the
+// system: the memory they hold goes back at once, and they read as zeros
+// if touched again. For a large block whose contents there are done with,
+// as a block being copied piece by piece into another, so that the two are
+// not held whole at once. Nothing where the system has no such call.
+void give_back_pages(void* block, std::size_t size);

@@ -23,16 +23,40 @@ void tune_heap_for_large_turns()
 #endif
 }
 
+namespace {
+
+// The whole pages inside a range, which madvise takes: a block's first
+// bytes share their page with the allocator's header, and its last with
+// whatever follows.
+struct WholePages {
+    char* start = nullptr;
+    std::size_t size = 0;
+};
+
+WholePages whole_pages(void* block, std::size_t size)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::size_t lead = (page - start % page) % page;
+    if (lead >= size)
+        return {};
+    return {static_cast<char*>(block) + lead, (size - lead) / page * page};
+}
+
+} // namespace
+
 void advise_huge_pages(void* block, std::size_t size)
 {
     if (size < huge_page_bytes)
         return;
-    // The whole pages inside the block: madvise takes page-aligned ranges,
-    // and a block's first bytes share their page with the allocator's header.
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::size_t lead = (page - start % page) % page;
-    const std::size_t whole = (size - lead) / page * page;
-    if (lead < size && whole > 0)
-        (void)madvise(static_cast<char*>(block) + lead, whole, MADV_HUGEPAGE); // advice: a refusal changes nothing
+    const WholePages pages = whole_pages(block, size);
+    if (pages.size > 0)
+        (void)madvise(pages.start, pages.size, MADV_HUGEPAGE); // advice: a refusal changes nothing
+}
+
+void give_back_pages(void* block, std::size_t size)
+{
+    const WholePages pages = whole_pages(block, size);
+    if (pages.size > 0)
+        (void)madvise(pages.start, pages.size, MADV_DONTNEED); // a refusal only keeps the memory
 }

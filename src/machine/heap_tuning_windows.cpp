@@ -3,3 +3,6 @@
 void tune_heap_for_large_turns() {} // the Universal CRT's heap has no such settings
 
 void advise_huge_pages(void* /*block*/, std::size_t /*size*/) {} // large pages need a privilege a user rarely has
+
+// The working set is the system's to trim: a copy holds both blocks whole.
+void give_back_pages(void* /*block*/, std::size_t /*size*/) {}
