@@ -31,7 +31,7 @@ Whole cheapest_whole(const mpn_ctx_struct& context, std::size_t a_limbs, std::si
     const std::size_t shorter = std::min(a_limbs, b_limbs);
     for (Limb i = 0; i < context.profiles_size; ++i) {
         const profile_entry_struct& profile = context.profiles[i];
-        if (shorter > profile.bn_bound || !reconstructs(context, profile.np))
+        if (!profile_takes(context, profile, shorter))
             continue;
         const Limb length = coefficients(a_limbs, profile.bits) + coefficients(b_limbs, profile.bits) - 1;
         const Limb points = n_round_up(length, BLK_SZ);
@@ -46,7 +46,8 @@ Whole cheapest_whole(const mpn_ctx_struct& context, std::size_t a_limbs, std::si
 // Each prime's product of a's residues (cut, `a_points` filled) by b's,
 // into a's: b cut for that prime alone into `spare`, both transformed to
 // the whole's points, multiplied, and transformed back; a square takes no
-// spare.
+// spare. The context's tables grow to the depth.
+// cppcheck-suppress constParameter
 void multiply_primes(mpn_ctx_struct& context, const Whole& whole, double* a, Limb a_points, double* spare, mpz_srcptr b,
                      bool square, Limb stride)
 {

@@ -47,6 +47,11 @@ const Reconstruction* reconstruction(Limb primes);
 // reconstruction(primes) takes: a profile of such primes may be chosen.
 bool reconstructs(const mpn_ctx_struct& context, Limb primes);
 
+// Whether a product by `profile` of operands whose shorter has
+// `shorter_limbs` limbs is one this code can make: the primes still tell
+// its coefficients' sums apart (bn_bound), and reconstructs() takes them.
+bool profile_takes(const mpn_ctx_struct& context, const profile_entry_struct& profile, std::size_t shorter_limbs);
+
 // FLINT's own measure of a transform's cost (mpn_ctx_best_profile): primes
 // times depth times the points transformed, less for a truncated one.
 double transform_cost(Limb primes, unsigned depth, Limb points);

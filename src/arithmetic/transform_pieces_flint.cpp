@@ -150,6 +150,11 @@ bool reconstructs(const mpn_ctx_struct& context, Limb primes)
     return true;
 }
 
+bool profile_takes(const mpn_ctx_struct& context, const profile_entry_struct& profile, std::size_t shorter_limbs)
+{
+    return shorter_limbs <= profile.bn_bound && reconstructs(context, profile.np);
+}
+
 // FLINT's own measure of a transform's cost (mpn_ctx_best_profile): primes
 // times depth times the points transformed, less for a truncated one.
 double transform_cost(Limb primes, unsigned depth, Limb points)

@@ -16,16 +16,15 @@
 
 namespace {
 
-// The cheapest wrap of at least `least_bits` that holds both operands,
-// whose coefficients' sums the primes still tell apart (bn_bound), and
-// whose crt data are of the length its reconstruction takes.
+// The cheapest wrap of at least `least_bits` that holds both operands, by
+// a profile this code takes.
 Shape cheapest_wrap(const mpn_ctx_struct& context, std::size_t least_bits, std::size_t a_limbs, std::size_t b_limbs)
 {
     Shape best;
     const std::size_t shorter = std::min(a_limbs, b_limbs);
     for (Limb i = 0; i < context.profiles_size; ++i) {
         const profile_entry_struct& profile = context.profiles[i];
-        if (shorter > profile.bn_bound || !reconstructs(context, profile.np))
+        if (!profile_takes(context, profile, shorter))
             continue;
         const Limb points = std::max({(least_bits + profile.bits - 1) / profile.bits,
                                       coefficients(a_limbs, profile.bits), coefficients(b_limbs, profile.bits)});
@@ -57,7 +56,8 @@ double whole_product_cost(const mpn_ctx_struct& context, std::size_t a_limbs, st
 
 // Each prime's cyclic convolution of a's residues with b's transformed
 // ones, into a's: a's forward transforms, the pointwise products, and the
-// inverse transform.
+// inverse transform. The context's tables grow to the depth.
+// cppcheck-suppress constParameter
 void convolve(mpn_ctx_struct& context, const Shape& wrap, double* a, const double* b, Limb stride, Limb a_points)
 {
     const Limb primes = wrap.profile->np;

@@ -502,7 +502,7 @@ namespace {
 
 // The string of [from, to), whose pages are given back as it is copied:
 // the two blocks are not held whole at once.
-std::string copy_giving_back(char* from, char* to)
+std::string copy_giving_back(char* from, const char* to)
 {
     constexpr std::size_t piece = huge_page_bytes;
     std::string copy;
