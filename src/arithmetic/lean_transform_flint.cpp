@@ -16,13 +16,6 @@ extern "C" void slow_mpn_to_fft(sd_fft_lctx_t Q, double* z, ulong ztrunc, const 
 
 namespace {
 
-// A whole product's transform: its shape and the points it keeps, enough
-// for every coefficient of the product (a truncated transform).
-struct Whole {
-    Shape shape;
-    Limb points = 0;
-};
-
 // The cheapest whole transform by FLINT's own measure, as its product
 // chooses on one thread, among the profiles that put_together takes.
 Whole cheapest_whole(const mpn_ctx_struct& context, std::size_t a_limbs, std::size_t b_limbs)
@@ -30,15 +23,11 @@ Whole cheapest_whole(const mpn_ctx_struct& context, std::size_t a_limbs, std::si
     Whole best;
     const std::size_t shorter = std::min(a_limbs, b_limbs);
     for (Limb i = 0; i < context.profiles_size; ++i) {
-        const profile_entry_struct& profile = context.profiles[i];
-        if (!profile_takes(context, profile, shorter))
+        if (!profile_takes(context, context.profiles[i], shorter))
             continue;
-        const Limb length = coefficients(a_limbs, profile.bits) + coefficients(b_limbs, profile.bits) - 1;
-        const Limb points = n_round_up(length, BLK_SZ);
-        const unsigned depth = std::max<unsigned>(LG_BLK_SZ, ceiling_log2(points));
-        const double cost = transform_cost(profile.np, depth, points);
-        if (best.shape.profile == nullptr || cost < best.shape.cost)
-            best = Whole{Shape{&profile, depth, cost}, points};
+        const Whole whole = whole_transform(context.profiles[i], a_limbs, b_limbs);
+        if (best.shape.profile == nullptr || whole.shape.cost < best.shape.cost)
+            best = whole;
     }
     return best;
 }

@@ -30,6 +30,17 @@ struct Shape {
     double cost = 0;
 };
 
+// A whole product's transform: its shape and the points it keeps, enough
+// for every coefficient of the product (a truncated transform).
+struct Whole {
+    Shape shape;
+    Limb points = 0;
+};
+
+// The whole product of operands of these lengths by `profile`, as FLINT's
+// product makes it, with its cost by FLINT's measure.
+Whole whole_transform(const profile_entry_struct& profile, std::size_t a_limbs, std::size_t b_limbs);
+
 // How the coefficients are put together for a number of primes: the limbs
 // that hold a coefficient's sum (FLINT's crt data must be of that length),
 // those of each prime's cofactor that are not 0, and the block that does it.

@@ -2,6 +2,7 @@
 // their callers are: fft_small.h holds vector code for it.
 #include "transform_pieces.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 #include <flint/nmod.h>
@@ -200,6 +201,14 @@ void form_transform(mpn_ctx_struct& context, const Shape& wrap, double* residues
 {
     transform_forward(context, wrap, residues, stride,
                       cut(context, wrap, residues, stride, mpz_limbs_read(operand), mpz_size(operand)));
+}
+
+Whole whole_transform(const profile_entry_struct& profile, std::size_t a_limbs, std::size_t b_limbs)
+{
+    const Limb length = coefficients(a_limbs, profile.bits) + coefficients(b_limbs, profile.bits) - 1;
+    const Limb points = n_round_up(length, BLK_SZ);
+    const unsigned depth = std::max<unsigned>(LG_BLK_SZ, ceiling_log2(points));
+    return Whole{Shape{&profile, depth, transform_cost(profile.np, depth, points)}, points};
 }
 
 Limb pointwise_scale(const mpn_ctx_struct& context, Limb primes, Limb prime, unsigned depth)

@@ -45,9 +45,7 @@ double whole_product_cost(const mpn_ctx_struct& context, std::size_t a_limbs, st
         const profile_entry_struct& profile = context.profiles[i];
         if (shorter > profile.bn_bound)
             continue;
-        const Limb length = coefficients(a_limbs, profile.bits) + coefficients(b_limbs, profile.bits) - 1;
-        const Limb points = n_round_up(length, BLK_SZ);
-        const double cost = transform_cost(profile.np, std::max<unsigned>(LG_BLK_SZ, ceiling_log2(points)), points);
+        const double cost = whole_transform(profile, a_limbs, b_limbs).shape.cost;
         if (best < 0 || cost < best)
             best = cost;
     }
