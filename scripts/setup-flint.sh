@@ -4,8 +4,8 @@
 # as a static library for x86-64 CPUs with AVX2 and FMA (the program checks
 # for them at run time and uses GMP alone without them). It lands in a cache
 # outside the clone, keyed on the versions it was made with, and is reused
-# when it is there. Only the modules whose code the program runs are
-# optimized: the rest compile in half the time (doc/performance.md).
+# when it is there. Only the modules the program links are built, and only
+# those whose code it runs are optimized (doc/performance.md).
 #
 # With --windows, the same for the Windows cross-build, with GNU MPFR, which
 # FLINT calls, built beside it from trixie's source package; it needs what
@@ -32,9 +32,11 @@ suite=trixie
 flint_version=3.1.3-2
 mpfr_version=4.2.2-1
 peer_series=3.6
-# The program's FLINT: hot modules optimized, the rest not (set_mixed_flags).
+# The program's FLINT: the hot modules optimized, the rest not, and on
+# Linux the linked modules alone (set_mixed_flags).
 flags=mixed
-how_long="two to four minutes on two CPUs"
+modules=linked
+how_long="about a minute on two CPUs"
 if [ "${1:-}" != --windows ] && [ "$(uname -m)" != x86_64 ]; then
     say "info: not an x86-64 machine: the program's products are GMP's alone, and FLINT is not built"
     exit 0
@@ -52,12 +54,16 @@ if [ "${1:-}" = --windows ]; then
     host_options=(--host="$host" --with-gmp="$gmp_prefix" --with-mpfr="$prefix")
     compiler_version=$("$host-gcc-posix" -dumpfullversion) || err "no version from $host-gcc-posix"
     versions="FLINT $flint_version and MPFR $mpfr_version from $suite, $host-gcc-posix $compiler_version, $(cat "$cache/versions")"
+    # The PE linker resolves every reference of each module object it
+    # takes, before it drops the functions not called: every module.
+    modules=all
+    how_long="two to four minutes on two CPUs"
 else
     prefix="$cache/flint-x86-64-v3"
     cc=gcc
     host_options=()
     compiler_version=$(gcc -dumpfullversion) || err "no version from gcc"
-    versions="FLINT $flint_version from $suite, gcc $compiler_version"
+    versions="FLINT $flint_version from $suite, gcc $compiler_version, the linked modules"
 fi
 if [ "${1:-}" = --peer ]; then
     suite=sid
@@ -144,6 +150,17 @@ build_mpfr() {
 # FLINT (its printing and cleanup reach most modules) but never runs it.
 hot_modules=(fft_small mpn_extras thread_pool thread_support generic_files ulong_extras nmod nmod_vec)
 
+# The modules the program links, in FLINT's order. FLINT joins each
+# module's files into one object, so a link takes a module whole; the
+# program's link (--gc-sections) then keeps only the functions its calls
+# reach, through FLINT's printing and error paths too, and GNU ld leaves a
+# reference made only from a function it drops unresolved. So on Linux the
+# other modules are not built and the program keeps the same functions; a
+# call into a module left out fails the program's link, naming the
+# function.
+linked_modules=(generic_files thread_pool thread_support ulong_extras long_extras double_extras mpn_extras
+    nmod nmod_vec fmpz fmpz_vec fmpz_poly fmpq fft fft_small fmpz_extras mag arf arb hypgeom)
+
 # make's variables for the program's FLINT, from configure's Makefile: the
 # hot modules as configure made them, -O3 and each module's own flags, and
 # the rest without optimization or debug information, which takes half the
@@ -159,8 +176,13 @@ set_mixed_flags() {
     cold=${cold/ -O3 / -O0 }
     cold=${cold/ -g / }
     mixed_flags=("CFLAGS=${cold# }")
+    if [ "$modules" = linked ]; then
+        for module in "${linked_modules[@]}"; do
+            [ -d "src/$module" ] || { echo "FLINT has no module $module"; return 1; }
+        done
+        mixed_flags+=("DIRS=${linked_modules[*]}")
+    fi
     for module in "${hot_modules[@]}"; do
-        [ -d "src/$module" ] || { echo "FLINT has no module $module"; return 1; }
         own=$(sed -n "s/^${module}_CFLAGS:=//p" Makefile)
         mixed_flags+=("${module}_CFLAGS=-g -O3${own:+ $own}")
     done
@@ -174,13 +196,12 @@ build_flint() {
     ./configure --prefix="$prefix" --disable-shared --enable-static --with-pic --enable-avx2 "${host_options[@]}" \
         CC="$cc" CFLAGS="-O3 -march=x86-64-v3 -ffunction-sections -fdata-sections"
     grep -q '^#define FLINT_HAVE_FFT_SMALL 1' src/flint-config.h || { echo "configure left fft_small out"; return 1; }
+    mixed_flags=()
     if [ "$flags" = mixed ]; then
         set_mixed_flags
-        make -j"$(nproc)" "${mixed_flags[@]}"
-    else
-        make -j"$(nproc)"
     fi
-    make install
+    make -j"$(nproc)" "${mixed_flags[@]}"
+    make install "${mixed_flags[@]}"
     # The program links FLINT in, so its packages carry FLINT's licence.
     mkdir -p "$prefix/share/licenses/flint"
     cp COPYING COPYING.LESSER "$prefix/share/licenses/flint/"
