@@ -40,6 +40,14 @@ public:
     // several, each of which would hold the block of its largest product.
     [[nodiscard]] Scratch scratch() const { return threads() > 1 ? Scratch::given_back : Scratch::kept; }
     [[nodiscard]] Timeline& timeline() const { return timeline_; }
+    // Gives back the products' scratch that each thread of the pool keeps
+    // (give_back_multiply_scratch), on all of them: between phases, where
+    // the next products are smaller, or where none follow. By the maker,
+    // between forks (ThreadPool::on_each_thread).
+    void give_back_scratch() const
+    {
+        pool_.on_each_thread([this] { give_back_multiply_scratch(multiplier_); });
+    }
 
     // A place where the computation may stop: throws TurnInterrupted once
     // the turn's control has asked for it.

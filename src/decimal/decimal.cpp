@@ -554,7 +554,10 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
     const bool low_first = one_after_the_other(threads);
     if (low_first) {
         form_low_fraction(threads);
-        give_back_multiply_scratch(work.multiplier());
+        // Every thread's scratch of the root and the fractions: the tree's
+        // products are half their size and less. Where the low fraction is
+        // formed beside the tree, its product reuses the root's.
+        work.give_back_scratch();
     }
     scale.form_split_powers(work);
     // The leaves write every digit of the plan's width, so only the zeros
@@ -567,7 +570,7 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
     advise_huge_pages(digits.get(), length);
     std::fill_n(digits.get() + plan.width(), zeros, '0');
     {
-        // The converter's kept transforms, and this thread's scratch, are
+        // The converter's kept transforms, and every thread's scratch, are
         // given back before the digits are copied into their string.
         Converter converter(plan, scale.fives(), work, digits.get());
         bool high_sure = false;
@@ -587,7 +590,7 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
         if (converter.residue() != residue)
             throw std::logic_error("las cifras no coinciden con el n\xC3\xBAmero");
     }
-    give_back_multiply_scratch(work.multiplier());
+    work.give_back_scratch();
     char* const end = digits.get() + plan.width();
     char* const first = std::find_if(digits.get(), end, [](char digit) { return digit != '0'; });
     if (first == end)

@@ -89,11 +89,34 @@ void ThreadPool::run(Job& job)
     changed_.notify_all();
 }
 
+void ThreadPool::run_round(std::unique_lock<std::mutex>& lock)
+{
+    const std::function<void()>* work = round_work_;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+        (*work)();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    if (failure && !round_failure_)
+        round_failure_ = failure;
+    if (--round_pending_ == 0)
+        changed_.notify_all();
+}
+
 void ThreadPool::work_until_stopped()
 {
     std::unique_lock<std::mutex> lock(mutex_);
+    std::uint64_t round_run = 0;
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        changed_.wait(lock, [&] { return stopping_ || !queue_.empty() || round_ != round_run; });
+        if (round_ != round_run) {
+            round_run = round_;
+            run_round(lock);
+            continue;
+        }
         if (queue_.empty())
             return; // stopping, with nothing left
         // The oldest: forked nearest the top, and so the most work.
@@ -141,3 +164,31 @@ void ThreadPool::fork_join(const std::function<void()>& first, const std::functi
     if (forked.failure)
         std::rethrow_exception(forked.failure);
 }
+
+void ThreadPool::on_each_thread(const std::function<void()>& work)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        round_work_ = &work;
+        round_pending_ = workers_.size();
+        round_failure_ = nullptr;
+        ++round_;
+    }
+    changed_.notify_all();
+    std::exception_ptr failure;
+    try {
+        work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return round_pending_ == 0; });
+    round_work_ = nullptr;
+    const std::exception_ptr theirs = round_failure_;
+    lock.unlock();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (theirs)
+        std::rethrow_exception(theirs);
+}
+

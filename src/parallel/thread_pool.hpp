@@ -41,6 +41,13 @@ public:
     // `second`'s.
     void fork_join(const std::function<void()>& first, const std::function<void()>& second);
 
+    // Runs `work` once on each thread of the pool, the caller's included,
+    // and returns when all have: for what each thread holds of its own. For
+    // the thread that made the pool, between forks: a worker runs it
+    // between jobs, so a job still running holds the call up. If any threw,
+    // rethrows the caller's exception, else one worker's.
+    void on_each_thread(const std::function<void()>& work);
+
 private:
     struct Job {
         const std::function<void()>* work;
@@ -56,6 +63,9 @@ private:
     // has taken it; null if none.
     Job* take_while_waiting(Job& own, bool others);
     void run(Job& job);
+    // Runs the current round of on_each_thread here, lock held on entry and
+    // on return.
+    void run_round(std::unique_lock<std::mutex>& lock);
     void work_until_stopped();
     void stop(); // ends and joins the workers once their queue is empty
 
@@ -63,6 +73,12 @@ private:
     std::condition_variable changed_;
     std::deque<Job*> queue_;
     bool stopping_ = false;
+    // on_each_thread's: its work, its round (each worker runs a round
+    // once), the workers yet to run it, and the first of their failures.
+    const std::function<void()>* round_work_ = nullptr;
+    std::uint64_t round_ = 0;
+    std::size_t round_pending_ = 0;
+    std::exception_ptr round_failure_;
     std::vector<std::thread> workers_;
     std::size_t stack_kept_;
     // Each thread's stack_low_end(): the workers' in order, then the maker's.

@@ -1,10 +1,13 @@
 // Forking and joining on the pool: both halves run, whatever the number of
-// threads, nested forks do not stall, and exceptions come back to the caller.
+// threads, nested forks do not stall, and exceptions come back to the caller;
+// a round on each thread runs once on every one of them.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -184,6 +187,61 @@ TEST(ThreadPool, RethrowsTheFirstsExceptionBeforeTheSeconds)
         EXPECT_EQ(thrown_by(pool, true, true), "first") << threads << " threads";
         EXPECT_EQ(count_leaves(pool, 4), 16) << "the pool works on after exceptions";
     }
+}
+
+// The threads a round ran on, one entry per run; each run lingers, so that
+// a round that returned before its workers had run would be seen short.
+std::multiset<std::thread::id> threads_of_a_round(ThreadPool& pool)
+{
+    std::mutex lock;
+    std::multiset<std::thread::id> ran_on;
+    pool.on_each_thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::lock_guard<std::mutex> hold(lock);
+        ran_on.insert(std::this_thread::get_id());
+    });
+    return ran_on;
+}
+
+TEST(ThreadPool, EachThreadRunsARoundOnceTheCallerIncluded)
+{
+    for (const unsigned threads : {1U, 2U, 3U, 8U}) {
+        ThreadPool pool(threads);
+        for (int round = 0; round < 3; ++round) {
+            const std::multiset<std::thread::id> ran_on = threads_of_a_round(pool);
+            EXPECT_EQ(ran_on.size(), pool.threads()) << threads << " threads, round " << round;
+            EXPECT_EQ(std::set<std::thread::id>(ran_on.begin(), ran_on.end()).size(), pool.threads())
+                << threads << " threads, round " << round << ": a thread ran it twice";
+            EXPECT_EQ(ran_on.count(std::this_thread::get_id()), 1U) << threads << " threads";
+        }
+        EXPECT_EQ(count_leaves(pool, 6), 64) << "forks after rounds, " << threads << " threads";
+    }
+}
+
+TEST(ThreadPool, ARoundRethrowsTheCallersExceptionBeforeAWorkers)
+{
+    ThreadPool pool(2);
+    if (pool.threads() < 2)
+        GTEST_SKIP() << "the system started no worker";
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto thrown = [&](bool caller_throws, bool worker_throws) -> std::string {
+        try {
+            pool.on_each_thread([&] {
+                const bool here = std::this_thread::get_id() == caller;
+                if (here ? caller_throws : worker_throws)
+                    throw std::runtime_error(here ? "caller" : "worker");
+            });
+        } catch (const std::runtime_error& error) {
+            return error.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(thrown(false, false), "");
+    EXPECT_EQ(thrown(false, true), "worker");
+    EXPECT_EQ(thrown(true, false), "caller");
+    EXPECT_EQ(thrown(true, true), "caller");
+    EXPECT_EQ(thrown(false, false), "") << "a round after a failed one";
+    EXPECT_EQ(count_leaves(pool, 4), 16) << "the pool works on after exceptions";
 }
 
 } // namespace
