@@ -19,8 +19,9 @@ Usage: bench/run.py [BUILD_DIR] [--probe THREAD_SCALING_C] [--ten-million | --ti
    alone <= 0.40x, 0.26x, 0.20x, 0.14x, all CPUs no slower than 8; peak
    memory no more than FLINT's, <= 1.5x GMP alone's on one CPU and 3.0x on
    every count.
-2. Ten turns of 1000000! in one run against one: peak memory, target
-   <= 1.1x (and <= 3.0x of GMP alone).
+2. Ten turns of 1000000! in one run against one: peak memory, the
+   largest of 3 runs of ten against the largest of 30 single turns,
+   target <= 1.1x (and <= 3.0x of GMP alone).
 3. 100000 small turns from a file, output into a pipe read by this process,
    against plain C stdio (stdio_dialogue): CPU time, target at least 20x
    less; wall time printed too (process start-up dominates it).
@@ -234,11 +235,17 @@ def product(build, probe, limbs):
 
 
 def ten_turns(build):
+    # A turn's peak varies from run to run with how its threads meet, and
+    # three runs of ten hold 30 turns: their largest is set against the
+    # largest of as many single turns, so that what the comparison shows is
+    # what ten turns in one run add, not the larger sample.
     argv = [f"{build}/factorial"]
-    one = [run(argv, b"1000000\nn\n")[3] for _ in range(3)]
-    ten = [run(argv, b"1000000\ns\n" * 9 + b"1000000\nn\n")[3] for _ in range(3)]
+    runs = 3
+    one = [run(argv, b"1000000\nn\n")[3] for _ in range(10 * runs)]
+    ten = [run(argv, b"1000000\ns\n" * 9 + b"1000000\nn\n")[3] for _ in range(runs)]
     ref = run([f"{build}/bench/reference_factorial", "1000000"], b"", 1)[3]
-    print("ten turns of 1000000! in one run on all CPUs, against one (largest of 3 runs each)")
+    print(f"ten turns of 1000000! in one run on all CPUs, against one (the largest of {runs} runs of ten "
+          f"and of {10 * runs} single turns)")
     print(f"  peak memory {max(ten) / 1024:.1f} MiB against {max(one) / 1024:.1f} MiB: "
           f"{max(ten) / max(one):.2f}x (target <= 1.1x), {max(ten) / ref:.2f}x GMP alone's (target <= 3.0x)")
 
