@@ -95,9 +95,11 @@ void power_of_five(mpz_ptr result, std::size_t exponent, unsigned threads, const
 }
 
 // Whether the two products of a step go one after the other rather than
-// side by side, each on its share: on one thread, and on many, where one
-// product by Toom-Cook takes them all.
-constexpr bool one_after_the_other(unsigned threads) { return threads == 1 || one_product_fills(threads); }
+// side by side, each on its share: on every count but two. On two each
+// product is nearly alone on its thread; from three on, one product takes
+// all the threads (FLINT's, or Toom-Cook's from five), and side by side
+// the two would hold their scratch, and the tree's top its own, at once.
+constexpr bool one_after_the_other(unsigned threads) { return threads != 2; }
 
 // x = (from >> shift) + add, mod 2^bits: a fraction cut to fewer bits and
 // rounded up, a carry out of the top wrapping round as fractions do.
@@ -372,10 +374,10 @@ bool split_root(mpz_ptr high_fraction, mpz_ptr low, mpz_ptr x, DecimalScale& sca
     const auto form_high_product = [&](unsigned share) {
         fraction_product(high_product.get(), quotient.get(), scale, share, work);
     };
-    // On 2 to 4 threads the two products go side by side, each nearly alone
-    // on its share, and the high half's is put right after. On one, and on
-    // many (each by Toom-Cook on all of them), one after the other, so that
-    // the scratch of only one product is live: the remainder first, whose
+    // On 2 threads the two products go side by side, each nearly alone on
+    // its thread, and the high half's is put right after. On any other
+    // count one after the other, each on all the threads, so that the
+    // scratch of only one product is live: the remainder first, whose
     // dividend is then not live beside the high half's product, and the
     // quotient made exact before that product, so that 5^k is not either.
     if (one_after_the_other(threads)) {
@@ -530,13 +532,13 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
     BigInteger low;
     if (!split_root(high_fraction.get(), low.get(), x, scale, work))
         return std::nullopt;
-    // The halves on half the threads each. On 2 to 4 threads the low
-    // half's fraction is formed in its own branch while the high half is
-    // converted; on one, first, and on many, first by Toom-Cook on all of
-    // them, so that its product's scratch is not live beside the high
-    // half's splits, nor the root's beside the tree, whose products are
-    // half the size and less. Each half's fraction is exact after its last
-    // digit, as the number's is.
+    // The halves on half the threads each. On 2 threads the low half's
+    // fraction is formed in its own branch while the high half is
+    // converted; on any other count first, on all the threads, so that its
+    // product's scratch is not live beside the high half's splits, nor the
+    // root's beside the tree, whose products are half the size and less.
+    // Each half's fraction is exact after its last digit, as the number's
+    // is.
     const std::size_t half = plan.half_chunks();
     const std::size_t bits = plan.half_precision();
     const unsigned threads = work.threads();

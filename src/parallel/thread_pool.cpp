@@ -191,4 +191,3 @@ void ThreadPool::on_each_thread(const std::function<void()>& work)
     if (theirs)
         std::rethrow_exception(theirs);
 }
-
