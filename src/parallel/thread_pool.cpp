@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "stack_bounds.hpp"
 
@@ -171,7 +172,6 @@ void ThreadPool::on_each_thread(const std::function<void()>& work)
         const std::lock_guard<std::mutex> lock(mutex_);
         round_work_ = &work;
         round_pending_ = workers_.size();
-        round_failure_ = nullptr;
         ++round_;
     }
     changed_.notify_all();
@@ -184,7 +184,8 @@ void ThreadPool::on_each_thread(const std::function<void()>& work)
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return round_pending_ == 0; });
     round_work_ = nullptr;
-    const std::exception_ptr theirs = round_failure_;
+    // Taken, so that the next round starts with none.
+    const std::exception_ptr theirs = std::exchange(round_failure_, nullptr);
     lock.unlock();
     if (failure)
         std::rethrow_exception(failure);
