@@ -7,6 +7,21 @@
 
 #include "stack_bounds.hpp"
 
+namespace {
+
+// What `work` threw, or null: kept for the thread that waits for it.
+std::exception_ptr failure_of(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+} // namespace
+
 ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept, const std::function<void()>& at_worker_end)
     : stack_kept_(stack_kept)
 {
@@ -78,11 +93,7 @@ ThreadPool::Job* ThreadPool::take_while_waiting(Job& own, bool others)
 // Called with the lock not held.
 void ThreadPool::run(Job& job)
 {
-    try {
-        (*job.work)();
-    } catch (...) {
-        job.failure = std::current_exception();
-    }
+    job.failure = failure_of(*job.work);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         job.done = true;
@@ -94,12 +105,7 @@ void ThreadPool::run_round(std::unique_lock<std::mutex>& lock)
 {
     const std::function<void()>* work = round_work_;
     lock.unlock();
-    std::exception_ptr failure;
-    try {
-        (*work)();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = failure_of(*work);
     lock.lock();
     if (failure && !round_failure_)
         round_failure_ = failure;
@@ -139,12 +145,7 @@ void ThreadPool::fork_join(const std::function<void()>& first, const std::functi
     // All: one woken waiter may be one whose own fork has just finished, and
     // it would leave this job for whoever looks next.
     changed_.notify_all();
-    std::exception_ptr failure;
-    try {
-        first();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = failure_of(first);
     // Until the fork is done, take queued work (the fork itself if no one
     // has); others' work only while the stack below has room for it.
     const bool others = room_below();
@@ -175,12 +176,7 @@ void ThreadPool::on_each_thread(const std::function<void()>& work)
         ++round_;
     }
     changed_.notify_all();
-    std::exception_ptr failure;
-    try {
-        work();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = failure_of(work);
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return round_pending_ == 0; });
     round_work_ = nullptr;
