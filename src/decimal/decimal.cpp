@@ -557,8 +557,9 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
     if (low_first) {
         form_low_fraction(threads);
         // Every thread's scratch of the root and the fractions: the tree's
-        // products are half their size and less. Where the low fraction is
-        // formed beside the tree, its product reuses the root's.
+        // products are half their size and less. On 2 threads the low
+        // fraction's product, beside the tree on the worker, reuses the
+        // scratch of the root's remainder there.
         work.give_back_scratch();
     }
     scale.form_split_powers(work);
