@@ -28,23 +28,21 @@ void* checked(void* block)
 
 // A large block asks for huge pages before its pages are first touched:
 // the numbers and the transform's buffers of a large turn are such blocks.
+// allocate_block places and advises its own; calloc's are advised here.
 void* advised(void* block, std::size_t size)
 {
     advise_huge_pages(block, size);
     return block;
 }
 
-void* allocate(std::size_t size) { return advised(checked(std::malloc(size == 0 ? 1 : size)), size); }
+void* allocate(std::size_t size) { return checked(allocate_block(size)); }
 
 void* allocate_zeroed(std::size_t count, std::size_t size)
 {
     return advised(checked(std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size)), count * size);
 }
 
-void* reallocate(void* block, std::size_t size)
-{
-    return advised(checked(std::realloc(block, size == 0 ? 1 : size)), size);
-}
+void* reallocate(void* block, std::size_t size) { return checked(reallocate_block(block, size)); }
 
 // GMP's forms of the same, which are told the old sizes too.
 void* gmp_reallocate(void* block, std::size_t /*old_size*/, std::size_t new_size)

@@ -22,6 +22,21 @@ constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
 // smaller than huge_page_bytes.
 void advise_huge_pages(void* block, std::size_t size);
 
+// A block of at least `size` bytes for a number or a buffer of the
+// transform, null where memory runs out; freed by std::free. From
+// huge_page_bytes on, where the allocator can place it so, it starts at a
+// multiple of huge_page_bytes and asks for huge pages: the kernel gives
+// them only to the 2 MiB stretches of a block that start at such a
+// multiple, and a block placed anywhere has one stretch fewer, which for one
+// of 2 to 4 MiB is often its only one. Its 4 KiB pages then cost a fault
+// each, and the transform's reads across them a miss of the address cache.
+void* allocate_block(std::size_t size);
+
+// `block` (from allocate_block, or null) made to hold `size` bytes, its
+// contents kept up to the smaller size, placed as allocate_block places a
+// block of `size`; null where memory runs out, and `block` is then as it was.
+void* reallocate_block(void* block, std::size_t size);
+
 // Gives the whole pages inside the `size` bytes at `block` back to the
 // system: the memory they hold goes back at once, and they read as zeros
 // if touched again. For a large block whose contents there are done with,

@@ -2,7 +2,9 @@
 
 #include <cstdlib> // first: where the C library is glibc, it defines __GLIBC__
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -53,6 +55,51 @@ void advise_huge_pages(void* block, std::size_t size)
     if (pages.size > 0)
         (void)madvise(pages.start, pages.size, MADV_HUGEPAGE); // advice: a refusal changes nothing
 }
+
+#ifdef __GLIBC__
+// glibc frees a block of posix_memalign's with free, and tells its size.
+
+namespace {
+
+void* allocate_on_huge_page(std::size_t size)
+{
+    void* block = nullptr;
+    if (posix_memalign(&block, huge_page_bytes, size) != 0)
+        return nullptr;
+    advise_huge_pages(block, size);
+    return block;
+}
+
+bool on_huge_page(const void* block) { return reinterpret_cast<std::uintptr_t>(block) % huge_page_bytes == 0; }
+
+} // namespace
+
+void* allocate_block(std::size_t size)
+{
+    return size >= huge_page_bytes ? allocate_on_huge_page(size) : std::malloc(size == 0 ? 1 : size);
+}
+
+void* reallocate_block(void* block, std::size_t size)
+{
+    if (size < huge_page_bytes || block == nullptr)
+        return block == nullptr ? allocate_block(size) : std::realloc(block, size == 0 ? 1 : size);
+    const std::size_t held = malloc_usable_size(block);
+    if (size <= held && held - size < huge_page_bytes && on_huge_page(block))
+        return block; // no whole huge page to give back
+    // realloc would move a mapped block to wherever the system puts it,
+    // seldom at a huge page's boundary.
+    void* moved = allocate_on_huge_page(size);
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, block, std::min(held, size));
+    std::free(block);
+    return moved;
+}
+#else
+void* allocate_block(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+
+void* reallocate_block(void* block, std::size_t size) { return std::realloc(block, size == 0 ? 1 : size); }
+#endif
 
 void give_back_pages(void* block, std::size_t size)
 {

@@ -16,6 +16,7 @@
 extern "C" void* __libc_malloc(std::size_t size);
 extern "C" void* __libc_calloc(std::size_t nmemb, std::size_t size);
 extern "C" void* __libc_realloc(void* ptr, std::size_t size);
+extern "C" void* __libc_memalign(std::size_t alignment, std::size_t size);
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
@@ -65,6 +66,16 @@ void* malloc(std::size_t size) { return fails() ? nullptr : __libc_malloc(size);
 void* calloc(std::size_t nmemb, std::size_t size) { return fails() ? nullptr : __libc_calloc(nmemb, size); }
 
 void* realloc(void* ptr, std::size_t size) { return fails() ? nullptr : __libc_realloc(ptr, size); }
+
+// The program's large blocks, placed on huge pages' boundaries.
+int posix_memalign(void** block, std::size_t alignment, std::size_t size)
+{
+    void* placed = fails() ? nullptr : __libc_memalign(alignment, size);
+    if (placed == nullptr)
+        return ENOMEM;
+    *block = placed;
+    return 0;
+}
 
 // The program installs its allocation functions for GMP before any of its
 // own work: from here on, allocations count.

@@ -4,6 +4,7 @@
 // and keeps such blocks in the heap). A program of its own: in a heap with
 // free room, glibc serves a block from there whatever its threshold. And
 // large blocks ask for huge pages.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -84,6 +85,48 @@ TEST(HeapTuning, LargeBlocksAskForHugePages)
     advise_huge_pages(block.get(), size);
     EXPECT_NE(mapping_flags(block.get() + size / 2).find(" hg "), std::string::npos)
         << mapping_flags(block.get() + size / 2);
+}
+
+// Large blocks start on a huge page's boundary, and keep their contents and
+// their placement through every change of size: growing, shrinking in
+// place and far, and across the size from which they are so placed (a
+// small one may stay where it was).
+TEST(HeapTuning, LargeBlocksStartOnAHugePageThroughEveryChangeOfSize)
+{
+    constexpr std::size_t huge = huge_page_bytes;
+    const auto placed = [](const void* block) {
+        return reinterpret_cast<std::uintptr_t>(block) % huge_page_bytes == 0;
+    };
+#ifdef __GLIBC__
+    const bool placing = !address_sanitizer_on;
+#else
+    const bool placing = false;
+#endif
+    // Each step's new size; the contents are a pattern of the byte's index.
+    const std::size_t steps[] = {1000, huge - 1, huge, 3 * huge + 5, 5 * huge, 5 * huge - 100, 2 * huge, 100, 4 * huge};
+    std::size_t size = 0;
+    char* block = nullptr;
+    for (const std::size_t next : steps) {
+        auto* moved = static_cast<char*>(reallocate_block(block, next));
+        ASSERT_NE(moved, nullptr) << next << " bytes";
+        for (std::size_t i = 0; i < std::min(size, next); i += 4093)
+            ASSERT_EQ(moved[i], static_cast<char>(i % 127)) << "byte " << i << " of " << size << ", now " << next;
+        for (std::size_t i = 0; i < next; i += 4093)
+            moved[i] = static_cast<char>(i % 127);
+        if (placing && next >= huge) {
+            EXPECT_TRUE(placed(moved)) << next << " bytes";
+        }
+        block = moved;
+        size = next;
+    }
+    std::free(block);
+    for (const std::size_t fresh : {huge, 7 * huge + 3}) {
+        const std::unique_ptr<void, decltype(&std::free)> one(allocate_block(fresh), &std::free);
+        ASSERT_NE(one, nullptr);
+        if (placing) {
+            EXPECT_TRUE(placed(one.get())) << fresh << " bytes";
+        }
+    }
 }
 
 } // namespace
