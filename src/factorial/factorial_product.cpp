@@ -137,16 +137,59 @@ std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
         [](std::uint64_t limbs, const std::vector<mp_limb_t>& factors) { return limbs + factors.size(); });
 }
 
-// The limbs of R after each step of the chain, summed: its work, as counted.
-std::uint64_t chain_limbs(const std::vector<BigInteger>& products)
+// The bits whose factors are multiplied in at the end, by their own
+// product, rather than one by one into the chain. Q_j^(2^j) has about Q_0's
+// length for every low j, so R = R^2 * Q_j there is a product by a factor
+// a sixteenth of R's length and less, which costs about as much as R's
+// square; the low bits' own chain is of numbers a few times Q_0's length,
+// and its one product into the whole costs no more than Q_0's did. Four
+// was the fastest on 1 to 8 threads, for 1000000! and 10000000!
+// (doc/performance.md).
+constexpr std::size_t folded_bits = 4;
+
+// The limbs of R after each step of the chain over bits [begin, end),
+// summed (its work, as counted), and R's own at its end.
+struct ChainLimbs {
+    std::uint64_t summed = 0;
+    std::uint64_t last = 0;
+};
+
+ChainLimbs chain_limbs(const std::vector<BigInteger>& products, std::size_t begin, std::size_t end)
 {
-    std::uint64_t total = 0;
-    std::uint64_t result = 0;
-    for (std::size_t j = products.size(); j-- > 0;) {
-        result = 2 * result + mpz_size(products[j].get());
-        total += result;
+    ChainLimbs limbs;
+    for (std::size_t j = end; j-- > begin;) {
+        limbs.last = 2 * limbs.last + mpz_size(products[j].get());
+        limbs.summed += limbs.last;
     }
-    return total;
+    return limbs;
+}
+
+// The limbs after each of the `folded` squares of the high chain's H and
+// after the product by the low chain's L, summed: their work, as counted.
+std::uint64_t folding_limbs(const ChainLimbs& high, const ChainLimbs& low, std::size_t folded)
+{
+    std::uint64_t summed = 0;
+    std::uint64_t square = high.last;
+    for (std::size_t j = 0; j < folded; ++j) {
+        square *= 2;
+        summed += square;
+    }
+    return summed + square + low.last;
+}
+
+// result = the product of Q_j^(2^(j - begin)) for the bits j in [begin,
+// end): from the top bit down, R = R^2 * Q_j.
+void chain(mpz_ptr result, std::vector<BigInteger>& products, std::size_t begin, std::size_t end, unsigned threads,
+           const Computation& work)
+{
+    mpz_set_ui(result, 1);
+    BigInteger square;
+    for (std::size_t j = end; j-- > begin;) {
+        parallel_multiply(square.get(), result, result, threads, work);
+        parallel_multiply(result, square.get(), products[j].get(), threads, work);
+        free_limbs(products[j].get()); // Q_j, once multiplied in
+        work.advance(mpz_size(result));
+    }
 }
 
 } // namespace
@@ -162,16 +205,31 @@ void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation&
     work.begin_stage(progress.first, factors_done, limbs_of(bits));
     if (!bits.empty())
         multiply_each(products, bits, 0, bits.size(), threads, work);
-    // The odd part is the product of Q_j^(2^j): from the top bit down, R = R^2 * Q_j.
-    work.begin_stage(factors_done, progress.last, chain_limbs(products));
-    mpz_set_ui(result, 1);
+    // The odd part is the product of Q_j^(2^j): H^(2^f) * L, for H the
+    // chain of the bits from f = folded_bits up and L that of the bits below.
+    const std::size_t folded = std::min(folded_bits, bits.size());
+    const ChainLimbs high_limbs = chain_limbs(products, folded, bits.size());
+    const ChainLimbs low_limbs = chain_limbs(products, 0, folded);
+    work.begin_stage(factors_done, progress.last,
+                     high_limbs.summed + low_limbs.summed + folding_limbs(high_limbs, low_limbs, folded));
+    BigInteger low;
+    const auto high_chain = [&](unsigned share) { chain(result, products, folded, bits.size(), share, work); };
+    const auto low_chain = [&](unsigned share) { chain(low.get(), products, 0, folded, share, work); };
+    if (threads >= 2) {
+        work.fork_shares(threads, high_chain, low_chain);
+    } else {
+        low_chain(1);
+        high_chain(1);
+    }
     BigInteger square;
-    for (std::size_t j = bits.size(); j-- > 0;) {
+    for (std::size_t j = 0; j < folded; ++j) {
         parallel_multiply(square.get(), result, result, threads, work);
-        parallel_multiply(result, square.get(), products[j].get(), threads, work);
-        free_limbs(products[j].get()); // Q_j, once multiplied in
+        mpz_swap(square.get(), result);
         work.advance(mpz_size(result));
     }
+    parallel_multiply(square.get(), result, low.get(), threads, work);
+    mpz_swap(square.get(), result);
+    work.advance(mpz_size(result));
     const unsigned long twos = exponent_in_factorial(n, 2) - factorial_trailing_zeros(n);
     mpz_mul_2exp(result, result, twos);
 }
