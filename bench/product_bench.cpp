@@ -2,7 +2,9 @@
 // (parallel_multiply on a pool of THREADS threads, each piece by the
 // fastest multiplier this CPU has) and by GMP's mpn_mul on one thread, in
 // turn, ROUNDS times. Prints each round's ratio, program to mpn_mul.
-// Usage: product_bench LIMBS THREADS ROUNDS
+// Usage: product_bench LIMBS THREADS ROUNDS [SHORTER_LIMBS]
+// With SHORTER_LIMBS, the second number has that many limbs: an unbalanced
+// product, as the factorial's chain multiplies by each bit's primes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +31,14 @@ template <typename Work> double seconds_of(const Work& work)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4) {
-        (void)std::fprintf(stderr, "usage: product_bench LIMBS THREADS ROUNDS\n");
+    if (argc != 4 && argc != 5) {
+        (void)std::fprintf(stderr, "usage: product_bench LIMBS THREADS ROUNDS [SHORTER_LIMBS]\n");
         return 2;
     }
     const auto limbs = static_cast<mp_size_t>(std::strtol(argv[1], nullptr, 10));
     const auto threads = static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10));
     const auto rounds = static_cast<int>(std::strtol(argv[3], nullptr, 10));
+    const mp_size_t shorter = argc == 5 ? static_cast<mp_size_t>(std::strtol(argv[4], nullptr, 10)) : limbs;
     install_multiply_memory_functions(checked_allocation());
     start_multiply_threads(most_threads - 1);
     gmp_randstate_t random;
@@ -43,7 +46,7 @@ int main(int argc, char* argv[])
     BigInteger a;
     BigInteger b;
     mpz_urandomb(a.get(), random, static_cast<mp_bitcnt_t>(limbs) * GMP_NUMB_BITS);
-    mpz_urandomb(b.get(), random, static_cast<mp_bitcnt_t>(limbs) * GMP_NUMB_BITS);
+    mpz_urandomb(b.get(), random, static_cast<mp_bitcnt_t>(shorter) * GMP_NUMB_BITS);
     std::vector<mp_limb_t> gmp_product(mpz_size(a.get()) + mpz_size(b.get()));
     BigInteger product;
     const Computation work(threads, fastest_multiplier());
