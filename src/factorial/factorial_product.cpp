@@ -142,9 +142,10 @@ std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
 // length for every low j, so R = R^2 * Q_j there is a product by a factor
 // a sixteenth of R's length and less, which costs about as much as R's
 // square; the low bits' own chain is of numbers a few times Q_0's length,
-// and its one product into the whole costs no more than Q_0's did. Three
-// to five bits were about as fast, on 1 to 8 threads, for 1000000! and
-// 10000000!; two, six and eight were slower (doc/performance.md).
+// and its one product into the whole costs no more than Q_0's did. On one
+// thread two to six bits gained about alike and eight nothing; on 8, with
+// the two chains side by side, three and four gained most
+// (doc/performance.md).
 constexpr std::size_t folded_bits = 4;
 
 // The limbs of R after each step of the chain over bits [begin, end),
