@@ -143,8 +143,7 @@ std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
 // a sixteenth of R's length and less, which costs about as much as R's
 // square; the low bits' own chain is of numbers a few times Q_0's length,
 // and its one product into the whole costs no more than Q_0's did. On one
-// thread two to six bits gained about alike and eight nothing; on 8, with
-// the two chains side by side, three and four gained most
+// thread two to six bits gained about alike and eight nothing
 // (doc/performance.md).
 constexpr std::size_t folded_bits = 4;
 
@@ -213,15 +212,13 @@ void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation&
     const ChainLimbs low_limbs = chain_limbs(products, 0, folded);
     work.begin_stage(factors_done, progress.last,
                      high_limbs.summed + low_limbs.summed + folding_limbs(high_limbs, low_limbs, folded));
+    // One after the other, each product on all the threads: side by side,
+    // each on half of them, they ended no sooner where the reciprocal
+    // beside them takes threads, and a second thread's scratch stayed beside
+    // the root's products.
     BigInteger low;
-    const auto high_chain = [&](unsigned share) { chain(result, products, folded, bits.size(), share, work); };
-    const auto low_chain = [&](unsigned share) { chain(low.get(), products, 0, folded, share, work); };
-    if (threads >= 2) {
-        work.fork_shares(threads, high_chain, low_chain);
-    } else {
-        low_chain(1);
-        high_chain(1);
-    }
+    chain(low.get(), products, 0, folded, threads, work);
+    chain(result, products, folded, bits.size(), threads, work);
     BigInteger square;
     for (std::size_t j = 0; j < folded; ++j) {
         parallel_multiply(square.get(), result, result, threads, work);
