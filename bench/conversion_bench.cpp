@@ -65,14 +65,14 @@ int main(int argc, char* argv[])
     install_multiply_memory_functions(checked_allocation());
     start_multiply_threads(most_threads - 1);
     for (int round = 0; round < rounds; ++round) {
-        std::optional<std::string> ours;
+        std::optional<Digits> ours;
         std::string flints;
         const double our_time = seconds_of([&] {
             TurnControl never_stopped;
             ours = tree_digits(plan_turn(n, threads, fastest_multiplier()), never_stopped);
         });
         const double flint_time = seconds_of([&] { flints = with_flint_conversion(n, threads); });
-        if (!ours || *ours != flints) {
+        if (!ours || ours->view() != flints) {
             (void)std::fprintf(stderr, "conversion_bench: the digits of %lu! differ\n", n);
             return 1;
         }

@@ -500,28 +500,8 @@ std::size_t DecimalScale::reciprocal_shift() const
     return half_bits_ + plan_.half_precision() + root_guard - plan_.half_width();
 }
 
-namespace {
-
-// The string of [from, to), whose pages are given back as it is copied:
-// the two blocks are not held whole at once.
-std::string copy_giving_back(char* from, const char* to)
-{
-    constexpr std::size_t piece = huge_page_bytes;
-    std::string copy;
-    copy.reserve(static_cast<std::size_t>(to - from));
-    while (from < to) {
-        const std::size_t size = std::min(piece, static_cast<std::size_t>(to - from));
-        copy.append(from, size);
-        give_back_pages(from, size);
-        from += size;
-    }
-    return copy;
-}
-
-} // namespace
-
-std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const Computation& work, std::size_t zeros,
-                                          ProgressRange progress)
+std::optional<Digits> decimal_digits(mpz_ptr x, DecimalScale& scale, const Computation& work, std::size_t zeros,
+                                     ProgressRange progress)
 {
     const DecimalPlan& plan = scale.plan();
     const unsigned long residue = mpz_fdiv_ui(x, check_modulus);
@@ -566,16 +546,16 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
     // The leaves write every digit of the plan's width, so only the zeros
     // after it are written here: the block's pages are touched as the
     // leaves come to them, not all at once beside the tree's largest
-    // products. Huge pages asked for before that: a turn on many threads
+    // products. The block is on huge pages (Digits): a turn on many threads
     // would otherwise wait for a page fault per 4 KiB.
     const std::size_t length = plan.width() + zeros;
-    const std::unique_ptr<char[]> digits(new char[length]);
-    advise_huge_pages(digits.get(), length);
-    std::fill_n(digits.get() + plan.width(), zeros, '0');
+    Digits digits(length);
+    std::fill_n(digits.block() + plan.width(), zeros, '0');
     {
         // The converter's kept transforms, and every thread's scratch, are
-        // given back before the digits are copied into their string.
-        Converter converter(plan, scale.fives(), work, digits.get());
+        // given back once the tree is done: the digits are written out
+        // without them.
+        Converter converter(plan, scale.fives(), work, digits.block());
         bool high_sure = false;
         work.fork_shares(
             threads,
@@ -594,24 +574,22 @@ std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const 
             throw std::logic_error("las cifras no coinciden con el n\xC3\xBAmero");
     }
     work.give_back_scratch();
-    char* const end = digits.get() + plan.width();
-    char* const first = std::find_if(digits.get(), end, [](char digit) { return digit != '0'; });
+    char* const end = digits.block() + plan.width();
+    char* const first = std::find_if(digits.block(), end, [](char digit) { return digit != '0'; });
     if (first == end)
-        return std::string("0");
-    return copy_giving_back(first, digits.get() + length);
+        return Digits("0");
+    const auto leading = static_cast<std::size_t>(first - digits.block());
+    digits.keep(leading, length - leading);
+    return std::optional<Digits>(std::move(digits));
 }
 
-std::string serial_digits(mpz_srcptr x)
+Digits serial_digits(mpz_srcptr x)
 {
-    // Into GMP's own buffer, whose pages are touched only as the digits
-    // come, and then copied: a string made first would be resident beside
-    // all of mpz_get_str's scratch, and raise the peak by its whole size.
-    const std::size_t bound = mpz_sizeinbase(x, 10) + 2;
-    void* (*allocate)(std::size_t) = nullptr;
-    void (*release)(void*, std::size_t) = nullptr;
-    mp_get_memory_functions(&allocate, nullptr, &release);
-    const auto deleter = [release, bound](char* digits) { release(digits, bound); };
-    const std::unique_ptr<char, decltype(deleter)> digits(static_cast<char*>(allocate(bound)), deleter);
-    mpz_get_str(digits.get(), 10, x);
-    return {digits.get()};
+    // Written by mpz_get_str into the block, whose pages are touched only as
+    // the digits come: a block made resident first would stand beside all
+    // of mpz_get_str's scratch, and raise the peak by its whole size.
+    Digits digits(mpz_sizeinbase(x, 10) + 2);
+    mpz_get_str(digits.block(), 10, x);
+    digits.keep(0, std::strlen(digits.block()));
+    return digits;
 }

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "big_integer.hpp"
 #include "computation.hpp"
+#include "digits.hpp"
 
 // Decimal digits of large numbers on several threads, by a scaled remainder
 // tree: the number's fraction x / 10^width, kept as an over-approximation
@@ -97,8 +97,8 @@ private:
 // over. x and scale are used up: every number of the tree is freed once
 // its halves hold it. Stops at the computation's checkpoints, with
 // TurnInterrupted; its work is counted in `progress`.
-std::optional<std::string> decimal_digits(mpz_ptr x, DecimalScale& scale, const Computation& work,
-                                          std::size_t zeros = 0, ProgressRange progress = {});
+std::optional<Digits> decimal_digits(mpz_ptr x, DecimalScale& scale, const Computation& work, std::size_t zeros = 0,
+                                     ProgressRange progress = {});
 
-// mpz_get_str's digits of x, into a string of the right size.
-std::string serial_digits(mpz_srcptr x);
+// mpz_get_str's digits of x.
+Digits serial_digits(mpz_srcptr x);

@@ -28,7 +28,7 @@ TurnControl& BackgroundTurn::prepare()
 
 void BackgroundTurn::run(State& state, unsigned long n)
 {
-    std::string digits;
+    Digits digits;
     std::exception_ptr failure;
     try {
         digits = factorial_decimal(n, state.control);
@@ -38,7 +38,7 @@ void BackgroundTurn::run(State& state, unsigned long n)
     // A turn given up on keeps nothing: its digits would stay in memory
     // until the next turn.
     if (state.control.stop_requested())
-        std::string().swap(digits);
+        digits = Digits();
     const std::lock_guard<std::mutex> lock(state.mutex);
     state.digits = std::move(digits);
     state.failure = failure;
@@ -46,7 +46,7 @@ void BackgroundTurn::run(State& state, unsigned long n)
     state.changed.notify_all();
 }
 
-std::string BackgroundTurn::compute(unsigned long n)
+Digits BackgroundTurn::compute(unsigned long n)
 {
     // The worker holds the state too: it outlives a turn given up on.
     const std::shared_ptr<State> state = state_;

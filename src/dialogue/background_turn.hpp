@@ -4,9 +4,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 
+#include "digits.hpp"
 #include "turn_control.hpp"
 
 // The computation of a watched turn's n!, on a thread of its own, so that
@@ -27,7 +27,7 @@ public:
     // Computes n! under that control (factorial_decimal) and returns its
     // digits, or its exception; throws TurnInterrupted as soon as the
     // control is asked to stop, even while the computation goes on.
-    std::string compute(unsigned long n);
+    Digits compute(unsigned long n);
 
 private:
     struct State {
@@ -35,7 +35,7 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         bool done = false;
-        std::string digits;
+        Digits digits;
         std::exception_ptr failure;
     };
 

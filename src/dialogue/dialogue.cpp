@@ -100,10 +100,10 @@ void put_computed_result(Output& out, LongTurns& turns, std::int64_t number, uns
     try {
         // Where a stop may come, the computation goes on a thread of its
         // own, and the stop shows at once.
-        const std::string digits = turn.stoppable() ? turns.background.compute(n) : factorial_decimal(n, control);
+        const Digits digits = turn.stoppable() ? turns.background.compute(n) : factorial_decimal(n, control);
         turn.clear_status(false);
         put_result_line(out, number, "");
-        put_digits(out, digits, control);
+        put_digits(out, digits.view(), control);
     } catch (const TurnInterrupted&) {
         turn.clear_status(true); // if no digit has gone out yet
         out.put(interrupted);

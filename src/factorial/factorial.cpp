@@ -115,7 +115,7 @@ void check_product(mpz_srcptr product, unsigned long n, unsigned long zeros)
 }
 
 // n!, trailing zeros and all, by GMP alone: one call, which cannot stop halfway.
-std::string gmp_alone_digits(unsigned long n)
+Digits gmp_alone_digits(unsigned long n)
 {
     BigInteger product;
     mpz_fac_ui(product.get(), n);
@@ -229,7 +229,7 @@ constexpr ProgressRange conversion_progress{30, 100};
 
 } // namespace
 
-std::optional<std::string> tree_digits(const TurnPlan& plan, TurnControl& control)
+std::optional<Digits> tree_digits(const TurnPlan& plan, TurnControl& control)
 {
     // The trailing zeros are written as zeros. What the conversion needs
     // that depends on the number of digits alone, known in advance, is
@@ -242,29 +242,29 @@ std::optional<std::string> tree_digits(const TurnPlan& plan, TurnControl& contro
         factorial_without_zeros(product.get(), plan.n, work, product_progress);
         check_product(product.get(), plan.n, zeros);
     });
-    std::optional<std::string> decimal = decimal_digits(product.get(), scale, work, zeros, conversion_progress);
+    std::optional<Digits> decimal = decimal_digits(product.get(), scale, work, zeros, conversion_progress);
     work.timeline().print();
     return decimal;
 }
 
-std::string factorial_decimal(const TurnPlan& plan, TurnControl& control)
+Digits factorial_decimal(const TurnPlan& plan, TurnControl& control)
 {
     switch (plan.route) {
     case Route::table:
-        return std::string(small_factorial_decimal(plan.n));
+        return Digits(small_factorial_decimal(plan.n));
     case Route::gmp_alone:
         return gmp_alone_digits(plan.n);
     case Route::pool:
         break;
     }
-    std::optional<std::string> decimal = tree_digits(plan, control);
+    std::optional<Digits> decimal = tree_digits(plan, control);
     if (decimal)
         return std::move(*decimal);
     // A digit in doubt: an exact conversion, by GMP alone.
     return gmp_alone_digits(plan.n);
 }
 
-std::string factorial_decimal(unsigned long n, TurnControl& control)
+Digits factorial_decimal(unsigned long n, TurnControl& control)
 {
     const Multiplier multiplier = multiplier_for(n);
     // Counting the CPUs and the memory reads the cgroup files: only where

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "digits.hpp"
 #include <string_view>
 
 #include "fast_multiply.hpp"
@@ -55,17 +57,17 @@ TurnPlan plan_turn(unsigned long n, unsigned threads, Multiplier multiplier, con
 // The exact decimal digits of n! as `plan` says. Throws TurnInterrupted
 // once `control` asks it to stop, within a fraction of a second on the
 // pool's route.
-std::string factorial_decimal(const TurnPlan& plan, TurnControl& control);
+Digits factorial_decimal(const TurnPlan& plan, TurnControl& control);
 
 // On the pool's route: the digits of its tree, on plan.threads threads
 // whatever the route, or nothing where a digit was in doubt (where
 // factorial_decimal converts by GMP alone instead).
-std::optional<std::string> tree_digits(const TurnPlan& plan, TurnControl& control);
+std::optional<Digits> tree_digits(const TurnPlan& plan, TurnControl& control);
 
 // A turn at the prompt: the plan from this machine (its CPUs, the memory
 // and address space its limits leave, whether it runs the transform, how
 // many threads it will start at once), then factorial_decimal(plan).
-std::string factorial_decimal(unsigned long n, TurnControl& control);
+Digits factorial_decimal(unsigned long n, TurnControl& control);
 
 // The same for n up to largest_tabled_factorial, from a table.
 std::string_view small_factorial_decimal(unsigned long n);

@@ -8,6 +8,7 @@
 
 #include "decimal.hpp"
 #include "decimal_of_copy.hpp"
+#include "digits_text.hpp"
 #include "gmp_digits.hpp"
 #include "random_numbers.hpp"
 
@@ -31,7 +32,7 @@ std::optional<std::string> tree_digits(mpz_srcptr x, unsigned threads, unsigned 
     DecimalScale scale(decimal_plan(mpz_sizeinbase(x, 10), threads, guard_limbs), work);
     BigInteger copy;
     mpz_set(copy.get(), x);
-    return decimal_digits(copy.get(), scale, work);
+    return text_of(decimal_digits(copy.get(), scale, work));
 }
 
 const unsigned thread_counts[] = {1, 2, 3, 4, 7, 16};

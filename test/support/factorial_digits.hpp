@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "digits_text.hpp"
 #include "factorial.hpp"
 #include "fast_multiply.hpp"
 #include "turn_control.hpp"
@@ -16,7 +17,7 @@ inline std::string factorial_digits(unsigned long n, unsigned threads, TurnContr
 {
     TurnPlan plan = plan_turn(n, threads, fastest_multiplier());
     plan.guard_limbs = guard_limbs;
-    return factorial_decimal(plan, control);
+    return text_of(factorial_decimal(plan, control));
 }
 
 inline std::string factorial_digits(unsigned long n, unsigned threads, unsigned guard_limbs = 1)
@@ -28,7 +29,7 @@ inline std::string factorial_digits(unsigned long n, unsigned threads, unsigned 
 inline std::string factorial_digits(unsigned long n)
 {
     TurnControl never_stopped;
-    return factorial_decimal(n, never_stopped);
+    return text_of(factorial_decimal(n, never_stopped));
 }
 
 // The pool's tree alone on `threads` threads with `multiplier`'s products:
@@ -39,5 +40,5 @@ inline std::optional<std::string> tree_digits_of(unsigned long n, unsigned threa
     TurnControl never_stopped;
     TurnPlan plan = plan_turn(n, threads, multiplier);
     plan.threads = threads;
-    return tree_digits(plan, never_stopped);
+    return text_of(tree_digits(plan, never_stopped));
 }
