@@ -580,7 +580,7 @@ std::optional<Digits> decimal_digits(mpz_ptr x, DecimalScale& scale, const Compu
         return Digits("0");
     const auto leading = static_cast<std::size_t>(first - digits.block());
     digits.keep(leading, length - leading);
-    return std::optional<Digits>(std::move(digits));
+    return {std::move(digits)};
 }
 
 Digits serial_digits(mpz_srcptr x)

@@ -68,12 +68,12 @@ void* calloc(std::size_t nmemb, std::size_t size) { return fails() ? nullptr : _
 void* realloc(void* ptr, std::size_t size) { return fails() ? nullptr : __libc_realloc(ptr, size); }
 
 // The program's large blocks, placed on huge pages' boundaries.
-int posix_memalign(void** block, std::size_t alignment, std::size_t size)
+int posix_memalign(void** memptr, std::size_t alignment, std::size_t size)
 {
     void* placed = fails() ? nullptr : __libc_memalign(alignment, size);
     if (placed == nullptr)
         return ENOMEM;
-    *block = placed;
+    *memptr = placed;
     return 0;
 }
 
