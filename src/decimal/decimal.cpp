@@ -447,6 +447,10 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, const Computation& work, con
     // for the smaller, whose products scale less on many threads. On one
     // thread neither does: form_split_powers forms them later.
     std::atomic<bool> fives_taken{work.threads() == 1};
+    // The reciprocal's threads: half while the product runs, all of them
+    // once it has ended. For the largest numbers its steps end well after
+    // the product, and held to half the threads they left the rest idle.
+    std::atomic<unsigned> reciprocal_threads{second_share(work.threads())};
     const auto form_fives_unless_taken = [&] {
         if (!fives_taken.exchange(true))
             form_fives(work);
@@ -455,10 +459,11 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, const Computation& work, con
         [&] {
             if (beside)
                 beside();
+            reciprocal_threads = work.threads();
             form_fives_unless_taken();
         },
         [&] {
-            // On half the threads: the product beside holds the rest, and
+            // On half the threads while the product beside holds the rest:
             // FLINT's threads asked for more would put more threads to work
             // than there are CPUs.
             const unsigned share = second_share(work.threads());
@@ -468,7 +473,7 @@ DecimalScale::DecimalScale(const DecimalPlan& plan, const Computation& work, con
             }
             {
                 const Timeline::Span span(work.timeline(), "reciprocal");
-                form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), share, work);
+                form_reciprocal(reciprocal_.get(), half_power_.get(), reciprocal_shift(), reciprocal_threads, work);
             }
             form_fives_unless_taken();
         });

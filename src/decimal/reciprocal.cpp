@@ -130,6 +130,13 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
 
 void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, unsigned threads, const Computation& work)
 {
+    const std::atomic<unsigned> fixed{threads};
+    form_reciprocal(reciprocal, a, shift, fixed, work);
+}
+
+void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, const std::atomic<unsigned>& threads,
+                     const Computation& work)
+{
     const std::size_t a_bits = mpz_sizeinbase(a, 2);
     if (shift < a_bits)
         throw std::logic_error("un rec\xC3\xADproco pedido con un desplazamiento demasiado corto");
@@ -144,6 +151,6 @@ void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, unsign
     mpz_setbit(scale.get(), static_cast<mp_bitcnt_t>(2 * first + 2));
     mpz_tdiv_q(reciprocal, scale.get(), truncated.get());
     for (std::size_t i = precisions.size() - 1; i-- > 0;)
-        newton_step(reciprocal, precisions[i + 1], precisions[i], a, a_bits, threads, work);
+        newton_step(reciprocal, precisions[i + 1], precisions[i], a, a_bits, threads.load(), work);
     mpz_fdiv_q_2exp(reciprocal, reciprocal, final_guard);
 }

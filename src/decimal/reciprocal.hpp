@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include <gmp.h>
@@ -11,3 +12,9 @@
 // are cut among them, where GMP's division would run on one core. shift
 // must be at least the bits of a.
 void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, unsigned threads, const Computation& work);
+
+// The same on as many threads as `threads` holds at each step: a count that
+// another branch may raise while this one runs, as the product beside it
+// does when it ends and leaves its threads free.
+void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, const std::atomic<unsigned>& threads,
+                     const Computation& work);
