@@ -148,6 +148,15 @@ void multiply_on(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multipl
         give_back_transform_buffer(kept_transform_buffer_bytes(product_limbs));
 }
 
+// The most threads one product takes. From 4 threads on, FLINT takes as
+// many primes as the threads it is given, or a multiple (each thread
+// transforms whole primes' residues): on 8, eight primes, whose
+// reconstruction costs about twice four's for each bit of the product, and
+// whose residues and buffer (primes and threads, times the length) are the
+// largest. Six kept 10000000! on 8 CPUs faster and smaller, and left
+// 1000000! as it was (doc/performance.md).
+constexpr unsigned most_threads_of_one_transform = 6;
+
 } // namespace
 
 void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, Scratch scratch)
@@ -160,7 +169,8 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
 {
     // How many of FLINT's threads the calling thread may take, for this
     // product alone; FLINT hands out only those that are free.
-    _flint_set_num_workers(static_cast<int>(std::max(threads, 1U)) - 1);
+    threads = std::clamp(threads, 1U, most_threads_of_one_transform);
+    _flint_set_num_workers(static_cast<int>(threads) - 1);
     multiply_on(product, a, b, multiplier, threads, scratch);
     _flint_set_num_workers(0);
 }
