@@ -51,9 +51,9 @@ enum class Scratch {
 // product = a * b by `multiplier`; product may be a or b. Exact either way.
 void multiply(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, Scratch scratch = Scratch::kept);
 
-// The same on up to `threads` threads where the transform multiplies, and
-// at most six: FLINT's own, which share one transform, started by
-// start_multiply_threads.
+// The same on up to `threads` threads where the transform multiplies (at
+// most six, and three of four, where more cost more than they give):
+// FLINT's own, which share one transform, started by start_multiply_threads.
 // Where it does not, as multiply().
 void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multiplier, unsigned threads,
                                    Scratch scratch = Scratch::kept);

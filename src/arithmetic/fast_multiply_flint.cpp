@@ -148,14 +148,20 @@ void multiply_on(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, Multiplier multipl
         give_back_transform_buffer(kept_transform_buffer_bytes(product_limbs));
 }
 
-// The most threads one product takes. From 4 threads on, FLINT takes as
-// many primes as the threads it is given, or a multiple (each thread
-// transforms whole primes' residues): on 8, eight primes, whose
+// The threads one product takes where `threads` are offered: at most
+// six, and three in place of four. From 4 threads on, FLINT takes as many
+// primes as the threads it is given, or a multiple (each thread transforms
+// whole primes' residues): on 4 and on 8, eight primes, whose
 // reconstruction costs about twice four's for each bit of the product, and
 // whose residues and buffer (primes and threads, times the length) are the
-// largest. Six kept 10000000! on 8 CPUs faster and smaller, and left
-// 1000000! as it was (doc/performance.md).
-constexpr unsigned most_threads_of_one_transform = 6;
+// largest; on 3 and 6, six. Six of 8 kept 10000000! faster and smaller and
+// 1000000! as it was, three of 4 both smaller (doc/performance.md).
+constexpr unsigned transform_threads(unsigned threads)
+{
+    if (threads == 4)
+        return 3;
+    return std::clamp(threads, 1U, 6U);
+}
 
 } // namespace
 
@@ -169,7 +175,7 @@ void multiply_on_transform_threads(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, 
 {
     // How many of FLINT's threads the calling thread may take, for this
     // product alone; FLINT hands out only those that are free.
-    threads = std::clamp(threads, 1U, most_threads_of_one_transform);
+    threads = transform_threads(threads);
     _flint_set_num_workers(static_cast<int>(threads) - 1);
     multiply_on(product, a, b, multiplier, threads, scratch);
     _flint_set_num_workers(0);
