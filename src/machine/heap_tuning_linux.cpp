@@ -57,7 +57,8 @@ void advise_huge_pages(void* block, std::size_t size)
 }
 
 #ifdef __GLIBC__
-// glibc frees a block of posix_memalign's with free, and tells its size.
+// glibc's free takes a block of posix_memalign's, and malloc_usable_size
+// tells its size, as for malloc's.
 
 namespace {
 
