@@ -11,7 +11,6 @@
 #include <stdexcept>
 
 #include "fast_multiply.hpp"
-#include "heap_tuning.hpp"
 #include "parallel_multiply.hpp"
 #include "quotient_correction.hpp"
 #include "reciprocal.hpp"

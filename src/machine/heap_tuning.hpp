@@ -36,10 +36,3 @@ void* allocate_block(std::size_t size);
 // contents kept up to the smaller size, placed as allocate_block places a
 // block of `size`; null where memory runs out, and `block` is then as it was.
 void* reallocate_block(void* block, std::size_t size);
-
-// Gives the whole pages inside the `size` bytes at `block` back to the
-// system: the memory they hold goes back at once, and they read as zeros
-// if touched again. For a large block whose contents there are done with,
-// as a block being copied piece by piece into another, so that the two are
-// not held whole at once. Nothing where the system has no such call.
-void give_back_pages(void* block, std::size_t size);

@@ -101,10 +101,3 @@ void* allocate_block(std::size_t size) { return std::malloc(size == 0 ? 1 : size
 
 void* reallocate_block(void* block, std::size_t size) { return std::realloc(block, size == 0 ? 1 : size); }
 #endif
-
-void give_back_pages(void* block, std::size_t size)
-{
-    const WholePages pages = whole_pages(block, size);
-    if (pages.size > 0)
-        (void)madvise(pages.start, pages.size, MADV_DONTNEED); // a refusal only keeps the memory
-}

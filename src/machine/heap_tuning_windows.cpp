@@ -6,9 +6,6 @@ void tune_heap_for_large_turns() {} // the Universal CRT's heap has no such sett
 
 void advise_huge_pages(void* /*block*/, std::size_t /*size*/) {} // large pages need a privilege a user rarely has
 
-// The working set is the system's to trim: a copy holds both blocks whole.
-void give_back_pages(void* /*block*/, std::size_t /*size*/) {}
-
 // Without huge pages, a block's placement gains nothing.
 void* allocate_block(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
 
