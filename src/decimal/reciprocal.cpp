@@ -128,12 +128,6 @@ void newton_step(mpz_ptr x, std::size_t p, std::size_t next, mpz_srcptr a, std::
 
 } // namespace
 
-void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, unsigned threads, const Computation& work)
-{
-    const std::atomic<unsigned> fixed{threads};
-    form_reciprocal(reciprocal, a, shift, fixed, work);
-}
-
 void form_reciprocal(mpz_ptr reciprocal, mpz_srcptr a, std::size_t shift, const std::atomic<unsigned>& threads,
                      const Computation& work)
 {

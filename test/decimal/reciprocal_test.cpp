@@ -1,5 +1,6 @@
 // Newton's reciprocal against its contract, from sizes GMP's division forms
 // alone to ones that take several iterations, on one thread and several.
+#include <atomic>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ TEST_P(Reciprocal, IsWithinTwoOfTheTrueOne)
     for (const auto& [threads, share] : {std::pair{1U, 1U}, std::pair{3U, 3U}, std::pair{8U, 8U}, std::pair{8U, 4U}}) {
         const Computation work(threads, fastest_multiplier());
         BigInteger reciprocal;
-        form_reciprocal(reciprocal.get(), power.get(), shift, share, work);
+        const std::atomic<unsigned> share_threads{share};
+        form_reciprocal(reciprocal.get(), power.get(), shift, share_threads, work);
         BigInteger error;
         mpz_mul(error.get(), reciprocal.get(), power.get());
         BigInteger scale;
