@@ -96,6 +96,12 @@ constexpr std::size_t toom_limbs = 1 << 14;
 // holds the threads back; beyond 4 they did not pay (doc/performance.md).
 constexpr unsigned toom_most_parts = 4;
 
+// With the transform, a product of fewer limbs than this in all takes one
+// thread: it is over in about the time that waking the transform's
+// threads, or the pool's for runs of it, takes on a virtual machine's
+// CPUs, so that more threads made it slower (doc/performance.md).
+constexpr std::size_t threaded_transform_from_limbs = 8000;
+
 bool suits_toom(std::size_t a_limbs, std::size_t b_limbs, std::size_t low_limbs, unsigned threads)
 {
     const std::size_t shorter = std::min(a_limbs, b_limbs);
@@ -113,6 +119,8 @@ void multiply_magnitudes(mpz_ptr product, mpz_srcptr a, mpz_srcptr b, std::size_
     mpz_t b_low;
     a = limb_run(a_low, a, 0, low_limbs);
     b = square ? a : limb_run(b_low, b, 0, low_limbs);
+    if (work.multiplier() == Multiplier::transform && mpz_size(a) + mpz_size(b) < threaded_transform_from_limbs)
+        threads = 1;
     if (work.multiplier() == Multiplier::transform && transform_pays(mpz_size(a), mpz_size(b))) {
         // The transform's threads share one transform: cut into pieces,
         // the operands would cost nearly a whole transform each.

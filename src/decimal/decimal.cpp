@@ -241,16 +241,19 @@ private:
 
     // low = the low part's fraction from the bits split() left in it. Only
     // the product's bits from `shift` on, up to the low part's precision,
-    // are kept: on one thread it is wrapped at that length where that costs
-    // less, and the bits that wrap round land below `shift`.
+    // are kept: it is wrapped at that length where that costs less, and
+    // the bits that wrap round land below `shift`. Wrapped on its own
+    // thread even where the node has several: the whole product, cut among
+    // two or four of the transform's threads, took longer than the wrapped
+    // one alone, and held more scratch (doc/performance.md).
     void multiply_low(mpz_ptr low, unsigned level, mp_bitcnt_t shift, std::size_t low_bits, unsigned threads)
     {
         const Timeline::Span span(work_.timeline(), "split", static_cast<int>(level));
         BigInteger product;
         const mpz_srcptr five = fives_.at(level - 1).get();
         const std::size_t kept_bits = shift + low_bits;
-        if (threads > 1 || wrapped_multiply(product.get(), low, *wrapped_fives_.at(level - 1), kept_bits, shift,
-                                            work_.multiplier(), work_.scratch()) == 0)
+        if (wrapped_multiply(product.get(), low, *wrapped_fives_.at(level - 1), kept_bits, shift, work_.multiplier(),
+                             work_.scratch()) == 0)
             parallel_multiply_low(product.get(), low, five, bit_count(kept_bits), threads, work_);
         free_limbs(low);
         // 2, not 1: the bits left out made the product smaller, by less than one unit.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -21,14 +20,15 @@ unsigned long exponent_in_factorial(unsigned long n, unsigned long prime)
     return exponent;
 }
 
-// composite[i] for the odd number 2i + 1 up to n.
-std::vector<bool> odd_composites(unsigned long n)
+// composite[i] != 0 for the odd number 2i + 1 up to n: a byte each, which
+// the sieve writes without reading a word first, as a bit would need.
+std::vector<unsigned char> odd_composites(unsigned long n)
 {
-    std::vector<bool> composite(n / 2 + 1, false);
+    std::vector<unsigned char> composite(n / 2 + 1, 0);
     for (unsigned long p = 3; p * p <= n; p += 2)
         if (!composite[p / 2])
             for (unsigned long multiple = p * p; multiple <= n; multiple += 2 * p)
-                composite[multiple / 2] = true;
+                composite[multiple / 2] = 1;
     return composite;
 }
 
@@ -38,11 +38,12 @@ class LimbPacker {
 public:
     void add(mp_limb_t factor)
     {
-        if (current_ > std::numeric_limits<mp_limb_t>::max() / factor) {
+        mp_limb_t product = 0;
+        if (__builtin_mul_overflow(current_, factor, &product)) {
             limbs_.push_back(current_);
-            current_ = 1;
+            product = factor;
         }
-        current_ *= factor;
+        current_ = product;
     }
     std::vector<mp_limb_t> finish()
     {
@@ -96,9 +97,9 @@ void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, 
 std::vector<std::vector<mp_limb_t>> primes_by_exponent_bit(unsigned long n)
 {
     std::vector<LimbPacker> packers;
-    const std::vector<bool> composite = odd_composites(n);
+    const std::vector<unsigned char> composite = odd_composites(n);
     for (unsigned long p = 3; p <= n; p += 2) {
-        if (composite[p / 2] || p == 5)
+        if (composite[p / 2] != 0 || p == 5)
             continue;
         unsigned long exponent = exponent_in_factorial(n, p);
         for (std::size_t bit = 0; exponent != 0; ++bit, exponent >>= 1) {
