@@ -26,7 +26,7 @@ std::vector<unsigned char> odd_composites(unsigned long n)
 {
     std::vector<unsigned char> composite(n / 2 + 1, 0);
     for (unsigned long p = 3; p * p <= n; p += 2)
-        if (!composite[p / 2])
+        if (composite[p / 2] == 0)
             for (unsigned long multiple = p * p; multiple <= n; multiple += 2 * p)
                 composite[multiple / 2] = 1;
     return composite;
