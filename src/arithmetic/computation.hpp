@@ -49,6 +49,17 @@ public:
         pool_.on_each_thread([this] { give_back_multiply_scratch(multiplier_); });
     }
 
+    // Ends the pool's workers without waiting for them, each giving back
+    // the transform's tables and scratch it holds, and gives back the
+    // calling thread's scratch: for the maker, once the computation's last
+    // fork has returned, before what it does alone with the result. No
+    // fork may follow.
+    void end_workers() const
+    {
+        pool_.let_workers_end();
+        give_back_multiply_scratch(multiplier_);
+    }
+
     // A place where the computation may stop: throws TurnInterrupted once
     // the turn's control has asked for it.
     void checkpoint() const

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 #include "factorial.hpp"
 
@@ -28,22 +29,27 @@ TurnControl& BackgroundTurn::prepare()
 
 void BackgroundTurn::run(State& state, unsigned long n)
 {
-    Digits digits;
-    std::exception_ptr failure;
+    // The digits go to the dialogue as soon as they are known: the turn
+    // gives its memory back after that, while they are written out. Once
+    // only: a failure after them would find the turn done.
+    const auto publish = [&state](Digits&& digits, std::exception_ptr failure) {
+        // A turn given up on keeps nothing: its digits would stay in
+        // memory until the next turn.
+        if (state.control.stop_requested())
+            digits = Digits();
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.done)
+            return;
+        state.digits = std::move(digits);
+        state.failure = std::move(failure);
+        state.done = true;
+        state.changed.notify_all();
+    };
     try {
-        digits = factorial_decimal(n, state.control);
+        factorial_decimal(n, state.control, [&](Digits&& digits) { publish(std::move(digits), nullptr); });
     } catch (...) {
-        failure = std::current_exception();
+        publish(Digits(), std::current_exception());
     }
-    // A turn given up on keeps nothing: its digits would stay in memory
-    // until the next turn.
-    if (state.control.stop_requested())
-        digits = Digits();
-    const std::lock_guard<std::mutex> lock(state.mutex);
-    state.digits = std::move(digits);
-    state.failure = failure;
-    state.done = true;
-    state.changed.notify_all();
 }
 
 Digits BackgroundTurn::compute(unsigned long n)

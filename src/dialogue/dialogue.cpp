@@ -98,12 +98,18 @@ void put_computed_result(Output& out, LongTurns& turns, std::int64_t number, uns
     TurnControl& control = turns.background.prepare();
     WatchedTurn turn(turns.watch, control, number);
     try {
+        const auto write = [&](const Digits& digits) {
+            turn.clear_status(false);
+            put_result_line(out, number, "");
+            put_digits(out, digits.view(), control);
+        };
         // Where a stop may come, the computation goes on a thread of its
-        // own, and the stop shows at once.
-        const Digits digits = turn.stoppable() ? turns.background.compute(n) : factorial_decimal(n, control);
-        turn.clear_status(false);
-        put_result_line(out, number, "");
-        put_digits(out, digits.view(), control);
+        // own, and the stop shows at once. Elsewhere the digits are written
+        // as soon as they are known, before the turn gives its memory back.
+        if (turn.stoppable())
+            write(turns.background.compute(n));
+        else
+            factorial_decimal(n, control, [&](Digits&& digits) { write(digits); });
     } catch (const TurnInterrupted&) {
         turn.clear_status(true); // if no digit has gone out yet
         out.put(interrupted);

@@ -229,7 +229,7 @@ constexpr ProgressRange conversion_progress{30, 100};
 
 } // namespace
 
-std::optional<Digits> tree_digits(const TurnPlan& plan, TurnControl& control)
+bool tree_digits(const TurnPlan& plan, TurnControl& control, const DigitsTaker& take)
 {
     // The trailing zeros are written as zeros. What the conversion needs
     // that depends on the number of digits alone, known in advance, is
@@ -244,27 +244,50 @@ std::optional<Digits> tree_digits(const TurnPlan& plan, TurnControl& control)
     });
     std::optional<Digits> decimal = decimal_digits(product.get(), scale, work, zeros, conversion_progress);
     work.timeline().print();
-    return decimal;
+    if (!decimal)
+        return false;
+    // The workers end, each giving back what it holds, while the digits go
+    // out: on many threads that takes milliseconds, which the writing need
+    // not wait for (doc/performance.md).
+    work.end_workers();
+    take(std::move(*decimal));
+    return true;
+}
+
+std::optional<Digits> tree_digits(const TurnPlan& plan, TurnControl& control)
+{
+    std::optional<Digits> taken;
+    if (!tree_digits(plan, control, [&](Digits&& digits) { taken = std::move(digits); }))
+        return std::nullopt;
+    return taken;
+}
+
+void factorial_decimal(const TurnPlan& plan, TurnControl& control, const DigitsTaker& take)
+{
+    switch (plan.route) {
+    case Route::table:
+        take(Digits(small_factorial_decimal(plan.n)));
+        return;
+    case Route::gmp_alone:
+        take(gmp_alone_digits(plan.n));
+        return;
+    case Route::pool:
+        break;
+    }
+    if (tree_digits(plan, control, take))
+        return;
+    // A digit in doubt: an exact conversion, by GMP alone.
+    take(gmp_alone_digits(plan.n));
 }
 
 Digits factorial_decimal(const TurnPlan& plan, TurnControl& control)
 {
-    switch (plan.route) {
-    case Route::table:
-        return Digits(small_factorial_decimal(plan.n));
-    case Route::gmp_alone:
-        return gmp_alone_digits(plan.n);
-    case Route::pool:
-        break;
-    }
-    std::optional<Digits> decimal = tree_digits(plan, control);
-    if (decimal)
-        return std::move(*decimal);
-    // A digit in doubt: an exact conversion, by GMP alone.
-    return gmp_alone_digits(plan.n);
+    Digits taken;
+    factorial_decimal(plan, control, [&](Digits&& digits) { taken = std::move(digits); });
+    return taken;
 }
 
-Digits factorial_decimal(unsigned long n, TurnControl& control)
+void factorial_decimal(unsigned long n, TurnControl& control, const DigitsTaker& take)
 {
     const Multiplier multiplier = multiplier_for(n);
     // Counting the CPUs and the memory reads the cgroup files: only where
@@ -283,5 +306,12 @@ Digits factorial_decimal(unsigned long n, TurnControl& control)
         if (running < plan.threads)
             plan = plan_turn(n, running, multiplier, room);
     }
-    return factorial_decimal(plan, control);
+    factorial_decimal(plan, control, take);
+}
+
+Digits factorial_decimal(unsigned long n, TurnControl& control)
+{
+    Digits taken;
+    factorial_decimal(n, control, [&](Digits&& digits) { taken = std::move(digits); });
+    return taken;
 }

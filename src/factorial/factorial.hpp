@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -54,19 +55,32 @@ struct TurnPlan {
 // even that fits: better than to be killed for it.
 TurnPlan plan_turn(unsigned long n, unsigned threads, Multiplier multiplier, const MemoryRoom& room = {});
 
-// The exact decimal digits of n! as `plan` says. Throws TurnInterrupted
-// once `control` asks it to stop, within a fraction of a second on the
-// pool's route.
+// What a turn hands its digits to once they are known and checked: it is
+// called once, while the turn still holds its pool and its numbers, which
+// are given back only after it returns, so that what it does with the
+// digits (writing them out, say) does not wait for that. What it throws
+// comes out of the turn.
+using DigitsTaker = std::function<void(Digits&&)>;
+
+// The exact decimal digits of n! as `plan` says, handed to `take`. Throws
+// TurnInterrupted once `control` asks it to stop, within a fraction of a
+// second on the pool's route.
+void factorial_decimal(const TurnPlan& plan, TurnControl& control, const DigitsTaker& take);
+// The same, returned.
 Digits factorial_decimal(const TurnPlan& plan, TurnControl& control);
 
 // On the pool's route: the digits of its tree, on plan.threads threads
-// whatever the route, or nothing where a digit was in doubt (where
-// factorial_decimal converts by GMP alone instead).
+// whatever the route, handed to `take`; false, and `take` not called,
+// where a digit was in doubt (where factorial_decimal converts by GMP
+// alone instead).
+bool tree_digits(const TurnPlan& plan, TurnControl& control, const DigitsTaker& take);
+// The same, returned: nothing where a digit was in doubt.
 std::optional<Digits> tree_digits(const TurnPlan& plan, TurnControl& control);
 
 // A turn at the prompt: the plan from this machine (its CPUs, the memory
 // and address space its limits leave, whether it runs the transform, how
 // many threads it will start at once), then factorial_decimal(plan).
+void factorial_decimal(unsigned long n, TurnControl& control, const DigitsTaker& take);
 Digits factorial_decimal(unsigned long n, TurnControl& control);
 
 // The same for n up to largest_tabled_factorial, from a table.

@@ -50,13 +50,18 @@ ThreadPool::ThreadPool(unsigned threads, std::size_t stack_kept, const std::func
 
 ThreadPool::~ThreadPool() { stop(); }
 
-void ThreadPool::stop()
+void ThreadPool::let_workers_end()
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
+}
+
+void ThreadPool::stop()
+{
+    let_workers_end();
     for (std::thread& worker : workers_)
         worker.join();
 }

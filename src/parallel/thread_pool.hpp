@@ -41,6 +41,12 @@ public:
     // `second`'s.
     void fork_join(const std::function<void()>& first, const std::function<void()>& second);
 
+    // Lets the workers end once the queue is empty, without waiting for
+    // them: for the maker's last stretch of work alone (writing a result
+    // out, say), while each worker gives back what it holds (at_worker_end).
+    // No fork may follow; the destructor joins them.
+    void let_workers_end();
+
     // Runs `work` once on each thread of the pool, the caller's included,
     // and returns when all have: for what each thread holds of its own. For
     // the thread that made the pool, between forks: a worker runs it

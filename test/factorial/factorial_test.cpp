@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +145,31 @@ TEST(ThreadedFactorial, TheTreeAnswersAndTheFallbackTakesOverFromDoubt)
     ASSERT_TRUE(tree) << n << "!: a digit in doubt";
     EXPECT_EQ(*tree, alone);
     EXPECT_EQ(factorial_digits(n, 4, 0), alone);
+}
+
+// The digits go to their taker once, on every route, while the pool's
+// workers end; what the taker throws comes out of the turn, and the next
+// turn runs whole.
+TEST(ThreadedFactorial, TheTakerGetsTheDigitsOnceAndWhatItThrowsComesOut)
+{
+    const unsigned long n = 250001;
+    const std::string alone = factorial_digits(n, 0);
+    for (const unsigned threads : {0U, 1U, 4U}) {
+        const TurnPlan plan = plan_turn(n, threads, fastest_multiplier());
+        TurnControl control;
+        int calls = 0;
+        std::string taken;
+        factorial_decimal(plan, control, [&](Digits&& digits) {
+            ++calls;
+            taken = text_of(digits);
+        });
+        EXPECT_EQ(calls, 1) << threads << " threads";
+        EXPECT_EQ(taken, alone) << threads << " threads";
+        EXPECT_THROW(factorial_decimal(plan, control, [](Digits&&) { throw std::runtime_error("written nowhere"); }),
+                     std::runtime_error)
+            << threads << " threads";
+    }
+    EXPECT_EQ(factorial_digits(n, 4), alone) << "after a taker threw";
 }
 
 // The tree's digits with GMP's products, as on a CPU without the
