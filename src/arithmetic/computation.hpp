@@ -52,8 +52,8 @@ public:
     // Ends the pool's workers without waiting for them, each giving back
     // the transform's tables and scratch it holds, and gives back the
     // calling thread's scratch: for the maker, once the computation's last
-    // fork has returned, before what it does alone with the result. No
-    // fork may follow.
+    // fork has returned, before what it does alone with the result. Neither
+    // a fork nor give_back_scratch may follow.
     void end_workers() const
     {
         pool_.let_workers_end();

@@ -56,10 +56,9 @@ struct TurnPlan {
 TurnPlan plan_turn(unsigned long n, unsigned threads, Multiplier multiplier, const MemoryRoom& room = {});
 
 // What a turn hands its digits to once they are known and checked: it is
-// called once, while the turn still holds its pool and its numbers, which
-// are given back only after it returns, so that what it does with the
-// digits (writing them out, say) does not wait for that. What it throws
-// comes out of the turn.
+// called once, while the pool's workers end and before the turn's numbers
+// are freed, so that what it does with the digits (writing them out, say)
+// does not wait for that. What it throws comes out of the turn.
 using DigitsTaker = std::function<void(Digits&&)>;
 
 // The exact decimal digits of n! as `plan` says, handed to `take`. Throws

@@ -44,7 +44,8 @@ public:
     // Lets the workers end once the queue is empty, without waiting for
     // them: for the maker's last stretch of work alone (writing a result
     // out, say), while each worker gives back what it holds (at_worker_end).
-    // No fork may follow; the destructor joins them.
+    // A fork after it still ends, on the threads left; on_each_thread may not
+    // follow, for no worker would run its round. The destructor joins them.
     void let_workers_end();
 
     // Runs `work` once on each thread of the pool, the caller's included,
