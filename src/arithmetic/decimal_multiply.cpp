@@ -1,0 +1,232 @@
+#include "decimal_limbs.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "decimal_transform.hpp"
+
+namespace {
+
+__extension__ using Wide = unsigned __int128; // GCC's and clang's, on 64-bit targets
+
+constexpr std::uint64_t base = decimal_limb_base;
+// floor((2^128 - 1) / base) - 2^64: base's top bit is set, so that a
+// quotient by it comes from two products (Moller and Granlund's division
+// by a reciprocal).
+constexpr std::uint64_t base_reciprocal = static_cast<std::uint64_t>(~Wide{0} / base);
+
+struct Divided {
+    std::uint64_t quotient;
+    std::uint64_t remainder;
+};
+
+// (high * 2^64 + low) / base, for high < base.
+Divided divide_by_base(std::uint64_t high, std::uint64_t low)
+{
+    Wide estimate = static_cast<Wide>(base_reciprocal) * high;
+    estimate += (static_cast<Wide>(high) << 64) | low;
+    std::uint64_t quotient = static_cast<std::uint64_t>(estimate >> 64) + 1;
+    std::uint64_t remainder = low - quotient * base;
+    if (remainder > static_cast<std::uint64_t>(estimate)) {
+        --quotient;
+        remainder += base;
+    }
+    if (remainder >= base) {
+        ++quotient;
+        remainder -= base;
+    }
+    return {quotient, remainder};
+}
+
+void drop_top_zeros(DecimalLimbs& x)
+{
+    while (!x.empty() && x.back() == 0)
+        x.pop_back();
+}
+
+// digit = (digit + addend) mod base, both below base; true where it carries.
+// Their sum may pass 2^64: 2 * base does.
+bool add_digit(std::uint64_t& digit, std::uint64_t addend)
+{
+    if (addend >= base - digit) {
+        digit = addend - (base - digit);
+        return true;
+    }
+    digit += addend;
+    return false;
+}
+
+// digits[from, ...) += value, for a value below 2^128: its carry runs up
+// as far as it goes. The digits have room for it.
+void add_at(DecimalLimbs& digits, std::size_t from, Wide value)
+{
+    for (std::size_t i = from; value != 0; ++i) {
+        const Divided split = divide_by_base(static_cast<std::uint64_t>(value >> 64), static_cast<std::uint64_t>(value));
+        const bool carried = add_digit(digits.at(i), split.remainder);
+        value = static_cast<Wide>(split.quotient) + (carried ? 1 : 0);
+    }
+}
+
+// product = a * b by long multiplication, a row for each limb of b.
+DecimalLimbs long_product(const DecimalLimbs& a, const DecimalLimbs& b)
+{
+    DecimalLimbs product(a.size() + b.size(), 0);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        std::uint64_t carry = 0;
+        for (std::size_t j = 0; j < a.size(); ++j) {
+            // Below base^2 + 2 base: the high limb stays below base.
+            const Wide sum = static_cast<Wide>(a[j]) * b[i] + product[i + j] + carry;
+            const Divided split = divide_by_base(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum));
+            product[i + j] = split.remainder;
+            carry = split.quotient;
+        }
+        product[i + a.size()] = carry;
+    }
+    drop_top_zeros(product);
+    return product;
+}
+
+// Runs task(k) for k in [0, count): side by side on the pool where there
+// are threads for it, one after another on this one otherwise.
+template <typename Task> void run_tasks(unsigned threads, const Computation& work, std::size_t count, const Task& task)
+{
+    if (threads <= 1 || count <= 1) {
+        for (std::size_t k = 0; k < count; ++k)
+            task(k);
+        return;
+    }
+    fork_halves(work, 0, count, task);
+}
+
+struct ReleaseTransformBuffer {
+    void operator()(double* buffer) const noexcept { decimal_transform_release(buffer); }
+};
+
+// product = a * b by the transform, for a shorter operand the primes take.
+DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, unsigned threads,
+                               const Computation& work)
+{
+    const bool square = &a == &b;
+    const DecimalTransform shape = decimal_transform(a.size(), b.size());
+    const std::size_t runs = square ? decimal_transform_primes : 2 * decimal_transform_primes;
+    const std::unique_ptr<double, ReleaseTransformBuffer> buffer(decimal_transform_buffer(runs * shape.stride));
+    if (buffer == nullptr)
+        throw std::bad_alloc();
+    double* const residues = buffer.get();
+    run_tasks(threads, work, runs, [&](std::size_t k) {
+        const DecimalLimbs& operand = k < decimal_transform_primes ? a : b;
+        decimal_transform_forward(residues + k * shape.stride, shape, static_cast<unsigned>(k % decimal_transform_primes),
+                                  operand.data(),
+                                  operand.size());
+    });
+    work.checkpoint();
+    run_tasks(threads, work, decimal_transform_primes, [&](std::size_t k) {
+        const double* other = square ? nullptr : residues + (k + decimal_transform_primes) * shape.stride;
+        decimal_transform_back(residues + k * shape.stride, other, shape, static_cast<unsigned>(k));
+    });
+    work.checkpoint();
+    // The coefficients in ranges of whole blocks, one per thread; each
+    // range's carry added in above it once all are done.
+    const std::size_t coefficients = a.size() + b.size() - 1;
+    const std::size_t blocks = (coefficients + shape.block - 1) / shape.block;
+    const std::size_t ranges = std::min<std::size_t>(std::max(threads, 1U), blocks);
+    const std::size_t per_range = (blocks + ranges - 1) / ranges * shape.block;
+    DecimalLimbs product(a.size() + b.size(), 0);
+    std::vector<DecimalCarry> carries(ranges);
+    run_tasks(threads, work, ranges, [&](std::size_t r) {
+        const std::size_t first = std::min(r * per_range, coefficients);
+        const std::size_t end = std::min(first + per_range, coefficients);
+        carries[r] = decimal_transform_put_together(product.data(), residues, shape, first, end);
+    });
+    for (std::size_t r = 0; r < ranges; ++r) {
+        const std::size_t end = std::min((r + 1) * per_range, coefficients);
+        add_at(product, end, (static_cast<Wide>(carries[r].high) << 64) | carries[r].low);
+    }
+    drop_top_zeros(product);
+    return product;
+}
+
+// product = a * b, a the longer, b in pieces of at most `most` limbs: each
+// piece's product added in at its place.
+DecimalLimbs product_in_pieces(const DecimalLimbs& a, const DecimalLimbs& b, std::size_t most, unsigned threads,
+                               const Computation& work)
+{
+    DecimalLimbs product(a.size() + b.size(), 0);
+    for (std::size_t first = 0; first < b.size(); first += most) {
+        DecimalLimbs piece(b.begin() + static_cast<std::ptrdiff_t>(first),
+                           b.begin() + static_cast<std::ptrdiff_t>(std::min(first + most, b.size())));
+        drop_top_zeros(piece);
+        if (piece.empty())
+            continue;
+        const DecimalLimbs part = transform_product(a, piece, threads, work);
+        bool carry = false;
+        for (std::size_t i = 0; i < part.size() || carry; ++i) {
+            const bool carried = add_digit(product.at(first + i), i < part.size() ? part[i] : 0);
+            carry = add_digit(product[first + i], carry ? 1 : 0) || carried;
+        }
+    }
+    drop_top_zeros(product);
+    return product;
+}
+
+} // namespace
+
+DecimalLimbs decimal_limbs_of(mpz_srcptr x)
+{
+    // GMP's digits, 19 at a time from the end: its conversion is the
+    // fastest there is for the sizes this is for.
+    std::string text(mpz_sizeinbase(x, 10) + 2, '\0');
+    mpz_get_str(text.data(), 10, x);
+    text.resize(text.find('\0'));
+    if (text == "0")
+        return {};
+    DecimalLimbs limbs((text.size() + decimal_limb_digits - 1) / decimal_limb_digits);
+    std::size_t end = text.size();
+    for (std::uint64_t& limb : limbs) {
+        const std::size_t first = end >= decimal_limb_digits ? end - decimal_limb_digits : 0;
+        limb = 0;
+        for (std::size_t i = first; i < end; ++i)
+            limb = limb * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        end = first;
+    }
+    return limbs;
+}
+
+void decimal_multiply_small(DecimalLimbs& x, std::uint64_t factor)
+{
+    std::uint64_t carry = 0;
+    for (std::uint64_t& limb : x) {
+        const Wide product = static_cast<Wide>(limb) * factor + carry;
+        const Divided split = divide_by_base(static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product));
+        limb = split.remainder;
+        carry = split.quotient;
+    }
+    if (carry != 0)
+        x.push_back(carry);
+    if (factor == 0)
+        x.clear();
+}
+
+void decimal_multiply(DecimalLimbs& product, const DecimalLimbs& a, const DecimalLimbs& b, unsigned threads,
+                      const Computation& work)
+{
+    work.checkpoint();
+    const bool square = &a == &b;
+    const DecimalLimbs& longer = a.size() >= b.size() ? a : b;
+    const DecimalLimbs& shorter = a.size() >= b.size() ? b : a;
+    if (shorter.empty()) {
+        product.clear();
+        return;
+    }
+    DecimalLimbs result;
+    const std::size_t most = work.multiplier() == Multiplier::transform ? decimal_transform_most_limbs() : 0;
+    if (shorter.size() < decimal_transform_from_limbs || most < decimal_transform_from_limbs)
+        result = long_product(longer, shorter);
+    else if (shorter.size() <= most)
+        result = square ? transform_product(a, a, threads, work) : transform_product(longer, shorter, threads, work);
+    else
+        result = product_in_pieces(longer, shorter, most, threads, work);
+    product.swap(result);
+}
