@@ -11,10 +11,12 @@
 #include "computation.hpp"
 #include "cpus.hpp"
 #include "decimal.hpp"
+#include "decimal_factorial.hpp"
 #include "factorial_product.hpp"
 #include "factorial_residue.hpp"
 #include "fast_multiply.hpp"
 #include "heap_tuning.hpp"
+#include "limb_digits.hpp"
 #include "live_threads.hpp"
 #include "memory_left.hpp"
 
@@ -152,7 +154,7 @@ TurnPlan plan_on(unsigned long n, unsigned threads, Multiplier multiplier)
     threads = threads_for_width(plan.width, threads);
     double per_digit = gmp_bytes_per_digit;
     if (through_pool(plan.width, threads, multiplier)) {
-        plan.route = Route::pool;
+        plan.route = multiplier == Multiplier::transform ? Route::decimal : Route::pool;
         plan.threads = threads;
         per_digit = multiplier == Multiplier::transform
                         ? transform_bytes_per_digit.at(threads - 1)
@@ -168,6 +170,8 @@ TurnPlan plan_on(unsigned long n, unsigned threads, Multiplier multiplier)
 // space: the pool's workers, and the transform's the first time.
 unsigned threads_started(const TurnPlan& plan)
 {
+    if (plan.route == Route::decimal)
+        return plan.threads - 1;
     if (plan.route != Route::pool || plan.threads < 2)
         return 0;
     return plan.threads - 1 + (plan.multiplier == Multiplier::transform ? most_threads - 1 : 0);
@@ -181,14 +185,17 @@ bool fits(const TurnPlan& plan, const MemoryRoom& room)
 }
 
 // The most of `threads` that the system runs at once now, the transform's
-// own threads among them the first time, which then start: where the
-// system runs fewer, half of them for the transform, the rest for the pool.
-unsigned threads_that_run(unsigned threads, Multiplier multiplier)
+// own threads among them the first time on the pool's route, which then
+// start: where the system runs fewer, half of them for the transform, the
+// rest for the pool. The decimal route's products run on the pool alone.
+unsigned threads_that_run(unsigned threads, const TurnPlan& plan)
 {
     if (threads < 2)
         return threads;
     const unsigned transform_workers =
-        multiplier == Multiplier::transform && !multiply_threads_started() ? most_threads - 1 : 0;
+        plan.route == Route::pool && plan.multiplier == Multiplier::transform && !multiply_threads_started()
+            ? most_threads - 1
+            : 0;
     const unsigned wanted = threads - 1 + transform_workers;
     const unsigned live = threads_that_start(wanted);
     const unsigned taken = live >= wanted ? transform_workers : std::min(transform_workers, live / 2);
@@ -262,6 +269,28 @@ std::optional<Digits> tree_digits(const TurnPlan& plan, TurnControl& control)
     return taken;
 }
 
+void decimal_route_digits(const TurnPlan& plan, TurnControl& control, const DigitsTaker& take)
+{
+    static_assert(limb_digits_modulus == residue_prime, "the digits' residue is the check's");
+    const unsigned long zeros = factorial_trailing_zeros(plan.n);
+    const Computation work(plan.threads, plan.multiplier, &control);
+    DecimalLimbs limbs;
+    {
+        const Timeline::Span span(work.timeline(), "product");
+        limbs = decimal_factorial_without_zeros(plan.n, work, {0, 97});
+    }
+    LimbDigits written;
+    {
+        const Timeline::Span span(work.timeline(), "digits");
+        written = digits_of_limbs(limbs, zeros, work);
+    }
+    work.timeline().print();
+    if (written.residue != factorial_residue(plan.n, zeros))
+        throw std::logic_error("el producto no coincide con n!");
+    work.end_workers();
+    take(std::move(written.digits));
+}
+
 void factorial_decimal(const TurnPlan& plan, TurnControl& control, const DigitsTaker& take)
 {
     switch (plan.route) {
@@ -270,6 +299,9 @@ void factorial_decimal(const TurnPlan& plan, TurnControl& control, const DigitsT
         return;
     case Route::gmp_alone:
         take(gmp_alone_digits(plan.n));
+        return;
+    case Route::decimal:
+        decimal_route_digits(plan, control, take);
         return;
     case Route::pool:
         break;
@@ -297,12 +329,12 @@ void factorial_decimal(unsigned long n, TurnControl& control, const DigitsTaker&
     if (plan_on(n, 1, multiplier).peak_bytes >= peak_overhead + smallest_need_checked)
         room = {memory_left(), address_space_left(), thread_stack_bytes()};
     TurnPlan plan = plan_turn(n, cpus, multiplier, room);
-    if (plan.route == Route::pool) {
+    if (plan.route == Route::pool || plan.route == Route::decimal) {
         // Before the turn's first thread, the trial's among them: each
         // thread that glibc gives a heap of its own before it is told
         // otherwise keeps it, with its reserve of address space.
         tune_heap_for_large_turns();
-        const unsigned running = threads_that_run(plan.threads, multiplier);
+        const unsigned running = threads_that_run(plan.threads, plan);
         if (running < plan.threads)
             plan = plan_turn(n, running, multiplier, room);
     }

@@ -29,9 +29,11 @@ struct MemoryRoom {
 };
 
 // How a turn forms n!: from the table made by the compiler, by GMP alone
-// (one call, which cannot stop halfway), or by the pool's product and
-// conversion, stopping at their checkpoints.
-enum class Route { table, gmp_alone, pool };
+// (one call, which cannot stop halfway), by the pool's product and
+// conversion, or by the pool's product in base 10^19, which needs no
+// conversion (with the transform's products alone); the last two stop at
+// their checkpoints.
+enum class Route { table, gmp_alone, pool, decimal };
 
 // A turn of n!, planned once and handed to the computation, which works
 // none of it out again.
@@ -67,6 +69,11 @@ using DigitsTaker = std::function<void(Digits&&)>;
 void factorial_decimal(const TurnPlan& plan, TurnControl& control, const DigitsTaker& take);
 // The same, returned.
 Digits factorial_decimal(const TurnPlan& plan, TurnControl& control);
+
+// On the decimal route: the digits of n! formed in base 10^19 on
+// plan.threads threads, checked against a residue formed apart, handed to
+// `take`. Throws std::logic_error where the check fails.
+void decimal_route_digits(const TurnPlan& plan, TurnControl& control, const DigitsTaker& take);
 
 // On the pool's route: the digits of its tree, on plan.threads threads
 // whatever the route, handed to `take`; false, and `take` not called,

@@ -61,7 +61,8 @@ private:
 // Runs of at most this many limbs are multiplied limb by limb.
 constexpr std::size_t one_by_one_limbs = 32;
 
-// product = limbs[0] * ... * limbs[count - 1], halves in parallel.
+} // namespace
+
 void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, unsigned threads,
                     const Computation& work)
 {
@@ -93,7 +94,6 @@ void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, 
     parallel_multiply(product, low.get(), high.get(), threads, work);
 }
 
-// bits[j] = the odd primes up to n but 5 whose exponent in n! has bit j set.
 std::vector<std::vector<mp_limb_t>> primes_by_exponent_bit(unsigned long n)
 {
     std::vector<LimbPacker> packers;
@@ -113,6 +113,8 @@ std::vector<std::vector<mp_limb_t>> primes_by_exponent_bit(unsigned long n)
     std::transform(packers.begin(), packers.end(), bits.begin(), [](LimbPacker& packer) { return packer.finish(); });
     return bits;
 }
+
+namespace {
 
 // products[j] = the product of bits[j], for j in [begin, end), on `threads`.
 void multiply_each(std::vector<BigInteger>& products, const std::vector<std::vector<mp_limb_t>>& bits,
@@ -138,15 +140,6 @@ std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
         [](std::uint64_t limbs, const std::vector<mp_limb_t>& factors) { return limbs + factors.size(); });
 }
 
-// The bits whose factors are multiplied in at the end, by their own
-// product, rather than one by one into the chain. Q_j^(2^j) has about Q_0's
-// length for every low j, so R = R^2 * Q_j there is a product by a factor
-// a sixteenth of R's length and less, which costs about as much as R's
-// square; the low bits' own chain is of numbers a few times Q_0's length,
-// and its one product into the whole costs no more than Q_0's did. On one
-// thread two to six bits gained about alike and eight nothing
-// (doc/performance.md).
-constexpr std::size_t folded_bits = 4;
 
 // The limbs of R after each step of the chain over bits [begin, end),
 // summed (its work, as counted), and R's own at its end.
@@ -197,6 +190,8 @@ void chain(mpz_ptr result, std::vector<BigInteger>& products, std::size_t begin,
 
 unsigned long factorial_trailing_zeros(unsigned long n) { return exponent_in_factorial(n, 5); }
 
+unsigned long factorial_twos(unsigned long n) { return exponent_in_factorial(n, 2) - factorial_trailing_zeros(n); }
+
 void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation& work, ProgressRange progress)
 {
     const std::vector<std::vector<mp_limb_t>> bits = primes_by_exponent_bit(n);
@@ -229,6 +224,5 @@ void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation&
     parallel_multiply(square.get(), result, low.get(), threads, work);
     mpz_swap(square.get(), result);
     work.advance(mpz_size(result));
-    const unsigned long twos = exponent_in_factorial(n, 2) - factorial_trailing_zeros(n);
-    mpz_mul_2exp(result, result, twos);
+    mpz_mul_2exp(result, result, factorial_twos(n));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include <gmp.h>
 
 #include "computation.hpp"
@@ -13,3 +16,27 @@ unsigned long factorial_trailing_zeros(unsigned long n);
 // work counted in `progress` (a quarter for the factors, the rest for
 // their chain of powers).
 void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation& work, ProgressRange progress = {});
+
+// The exponent of 2 in n! / 10^factorial_trailing_zeros(n).
+unsigned long factorial_twos(unsigned long n);
+
+// bits[j] = the odd primes up to n but 5 whose exponent in n! has bit j
+// set, multiplied into as few limbs as hold them: n!'s odd part without
+// its fives is the product of Q_j^(2^j), Q_j the product of bits[j].
+std::vector<std::vector<mp_limb_t>> primes_by_exponent_bit(unsigned long n);
+
+// product = limbs[0] * ... * limbs[count - 1], halves side by side on up
+// to `threads`; counts `count` units of work done.
+void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, unsigned threads,
+                    const Computation& work);
+
+// How many of the lowest bits' Q_j are multiplied in at the end, by their
+// own product L, rather than one by one into the chain R = R^2 * Q_j from
+// the top bit down: the odd part is H^(2^folded_bits) * L, H the chain of
+// the bits above. Q_j^(2^j) has about Q_0's length for every low j, so
+// R = R^2 * Q_j there is a product by a factor a sixteenth of R's length
+// and less, which costs about as much as R's square; the low bits' own
+// chain is of numbers a few times Q_0's length, and its one product into
+// the whole costs no more than Q_0's did. On one thread two to six bits
+// gained about alike and eight nothing (doc/performance.md).
+constexpr std::size_t folded_bits = 4;

@@ -1,0 +1,124 @@
+#include "decimal_factorial.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "big_integer.hpp"
+#include "factorial_product.hpp"
+
+namespace {
+
+// Runs of at most this many limbs of factors are multiplied in binary and
+// converted by GMP: below, its conversion costs less than the products in
+// base 10^19 that it saves (doc/performance.md).
+constexpr std::size_t binary_run_limbs = 256;
+
+// product = limbs[0] * ... * limbs[count - 1] in base 10^19, halves side
+// by side on up to `threads`.
+void decimal_product_of(DecimalLimbs& product, const mp_limb_t* limbs, std::size_t count, unsigned threads,
+                        const Computation& work)
+{
+    if (count <= binary_run_limbs) {
+        BigInteger binary;
+        multiply_limbs(binary.get(), limbs, count, 1, work);
+        product = decimal_limbs_of(binary.get());
+        return;
+    }
+    DecimalLimbs low;
+    DecimalLimbs high;
+    const std::size_t half = count / 2;
+    const auto low_half = [&](unsigned share) { decimal_product_of(low, limbs, half, share, work); };
+    const auto high_half = [&](unsigned share) { decimal_product_of(high, limbs + half, count - half, share, work); };
+    if (threads >= 2) {
+        work.fork_shares(threads, low_half, high_half);
+    } else {
+        low_half(1);
+        work.checkpoint();
+        high_half(1);
+    }
+    decimal_multiply(product, low, high, threads, work);
+}
+
+// products[j] = the product of bits[j], for j in [begin, end), on `threads`.
+void decimal_products_of(std::vector<DecimalLimbs>& products, const std::vector<std::vector<mp_limb_t>>& bits,
+                         std::size_t begin, std::size_t end, unsigned threads, const Computation& work)
+{
+    if (end - begin == 1 || threads <= 1) {
+        for (std::size_t j = begin; j < end; ++j)
+            decimal_product_of(products[j], bits[j].data(), bits[j].size(), threads, work);
+        return;
+    }
+    // The lowest bit holds every prime above n / 2: it takes half the threads.
+    const std::size_t middle = begin == 0 ? 1 : begin + (end - begin) / 2;
+    work.fork_shares(
+        threads, [&](unsigned share) { decimal_products_of(products, bits, begin, middle, share, work); },
+        [&](unsigned share) { decimal_products_of(products, bits, middle, end, share, work); });
+}
+
+// result = the product of Q_j^(2^(j - begin)) for the bits j in [begin,
+// end): from the top bit down, R = R^2 * Q_j.
+void chain(DecimalLimbs& result, std::vector<DecimalLimbs>& products, std::size_t begin, std::size_t end,
+           unsigned threads, const Computation& work)
+{
+    result = {1};
+    for (std::size_t j = end; j-- > begin;) {
+        decimal_multiply(result, result, result, threads, work);
+        decimal_multiply(result, result, products[j], threads, work);
+        DecimalLimbs().swap(products[j]); // Q_j, once multiplied in
+        work.advance(result.size());
+    }
+}
+
+// 2^exponent, by squares from its top bit down.
+DecimalLimbs power_of_two(unsigned long exponent, unsigned threads, const Computation& work)
+{
+    DecimalLimbs power{1};
+    for (unsigned bit = 64; bit-- > 0;) {
+        decimal_multiply(power, power, power, threads, work);
+        if (((exponent >> bit) & 1) != 0)
+            decimal_multiply_small(power, 2);
+    }
+    return power;
+}
+
+std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
+{
+    return std::accumulate(
+        bits.begin(), bits.end(), std::uint64_t{0},
+        [](std::uint64_t limbs, const std::vector<mp_limb_t>& factors) { return limbs + factors.size(); });
+}
+
+} // namespace
+
+DecimalLimbs decimal_factorial_without_zeros(unsigned long n, const Computation& work, ProgressRange progress)
+{
+    const std::vector<std::vector<mp_limb_t>> bits = primes_by_exponent_bit(n);
+    std::vector<DecimalLimbs> products(bits.size());
+    const unsigned threads = work.threads();
+    const unsigned factors_done = progress.first + (progress.last - progress.first) / 4;
+    work.begin_stage(progress.first, factors_done, limbs_of(bits));
+    if (!bits.empty())
+        decimal_products_of(products, bits, 0, bits.size(), threads, work);
+    // Each step of the chains counts the limbs it ends with: about three
+    // times the result's in all.
+    std::uint64_t limbs = 0;
+    for (std::size_t j = 0; j < products.size(); ++j)
+        limbs += products[j].size() << std::min<std::size_t>(j, 63);
+    work.begin_stage(factors_done, progress.last, 3 * limbs);
+    // H^(2^folded_bits) * (L * 2^twos): the two smaller factors first.
+    const std::size_t folded = std::min(folded_bits, bits.size());
+    DecimalLimbs low;
+    chain(low, products, 0, folded, threads, work);
+    decimal_multiply(low, low, power_of_two(factorial_twos(n), threads, work), threads, work);
+    DecimalLimbs result;
+    chain(result, products, folded, bits.size(), threads, work);
+    for (std::size_t j = 0; j < folded; ++j) {
+        decimal_multiply(result, result, result, threads, work);
+        work.advance(result.size());
+    }
+    decimal_multiply(result, result, low, threads, work);
+    work.advance(result.size());
+    return result;
+}
