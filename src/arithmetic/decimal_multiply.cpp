@@ -110,22 +110,40 @@ DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, uns
 {
     const bool square = &a == &b;
     const DecimalTransform shape = decimal_transform(a.size(), b.size());
-    const std::size_t runs = square ? decimal_transform_primes : 2 * decimal_transform_primes;
-    const std::unique_ptr<double, ReleaseTransformBuffer> buffer(decimal_transform_buffer(runs * shape.stride));
+    const std::size_t primes = decimal_transform_primes;
+    // b's residues: one run for each prime where three threads or more
+    // transform them side by side; else a single run, each prime's in
+    // turn, which saves two of the largest blocks of a turn on one thread.
+    const bool side_by_side = threads >= primes;
+    const std::size_t b_runs = square ? 0 : side_by_side ? primes : 1;
+    const std::unique_ptr<double, ReleaseTransformBuffer> buffer(
+        decimal_transform_buffer((primes + b_runs) * shape.stride));
     if (buffer == nullptr)
         throw std::bad_alloc();
     double* const residues = buffer.get();
-    run_tasks(threads, work, runs, [&](std::size_t k) {
-        const DecimalLimbs& operand = k < decimal_transform_primes ? a : b;
-        decimal_transform_forward(residues + k * shape.stride, shape, static_cast<unsigned>(k % decimal_transform_primes),
-                                  operand.data(),
-                                  operand.size());
-    });
-    work.checkpoint();
-    run_tasks(threads, work, decimal_transform_primes, [&](std::size_t k) {
-        const double* other = square ? nullptr : residues + (k + decimal_transform_primes) * shape.stride;
-        decimal_transform_back(residues + k * shape.stride, other, shape, static_cast<unsigned>(k));
-    });
+    const auto forward = [&](double* run, const DecimalLimbs& operand, std::size_t prime) {
+        decimal_transform_forward(run, shape, static_cast<unsigned>(prime), operand.data(), operand.size());
+    };
+    const auto back = [&](std::size_t prime, const double* other) {
+        decimal_transform_back(residues + prime * shape.stride, other, shape, static_cast<unsigned>(prime));
+    };
+    if (square || side_by_side) {
+        run_tasks(threads, work, primes + b_runs, [&](std::size_t k) {
+            forward(residues + k * shape.stride, k < primes ? a : b, k % primes);
+        });
+        work.checkpoint();
+        run_tasks(threads, work, primes, [&](std::size_t k) {
+            back(k, square ? nullptr : residues + (k + primes) * shape.stride);
+        });
+    } else {
+        double* const spare = residues + primes * shape.stride;
+        run_tasks(threads, work, primes, [&](std::size_t k) { forward(residues + k * shape.stride, a, k); });
+        for (std::size_t k = 0; k < primes; ++k) {
+            work.checkpoint();
+            forward(spare, b, k);
+            back(k, spare);
+        }
+    }
     work.checkpoint();
     // The coefficients in ranges of whole blocks, one per thread; each
     // range's carry added in above it once all are done.
@@ -148,19 +166,19 @@ DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, uns
     return product;
 }
 
-// product = a * b, a the longer, b in pieces of at most `most` limbs: each
-// piece's product added in at its place.
-DecimalLimbs product_in_pieces(const DecimalLimbs& a, const DecimalLimbs& b, std::size_t most, unsigned threads,
-                               const Computation& work)
+// product = whole * sliced, sliced in pieces of at most `most` limbs: each
+// piece's product by the transform added in at its place.
+DecimalLimbs product_in_pieces(const DecimalLimbs& whole, const DecimalLimbs& sliced, std::size_t most,
+                               unsigned threads, const Computation& work)
 {
-    DecimalLimbs product(a.size() + b.size(), 0);
-    for (std::size_t first = 0; first < b.size(); first += most) {
-        DecimalLimbs piece(b.begin() + static_cast<std::ptrdiff_t>(first),
-                           b.begin() + static_cast<std::ptrdiff_t>(std::min(first + most, b.size())));
+    DecimalLimbs product(whole.size() + sliced.size(), 0);
+    for (std::size_t first = 0; first < sliced.size(); first += most) {
+        DecimalLimbs piece(sliced.begin() + static_cast<std::ptrdiff_t>(first),
+                           sliced.begin() + static_cast<std::ptrdiff_t>(std::min(first + most, sliced.size())));
         drop_top_zeros(piece);
         if (piece.empty())
             continue;
-        const DecimalLimbs part = transform_product(a, piece, threads, work);
+        const DecimalLimbs part = transform_product(whole, piece, threads, work);
         bool carry = false;
         for (std::size_t i = 0; i < part.size() || carry; ++i) {
             const bool carried = add_digit(product.at(first + i), i < part.size() ? part[i] : 0);
@@ -169,6 +187,21 @@ DecimalLimbs product_in_pieces(const DecimalLimbs& a, const DecimalLimbs& b, std
     }
     drop_top_zeros(product);
     return product;
+}
+
+// The pieces of the longer operand whose products by the shorter each fit
+// a transform of half the length that the whole product takes, or 0 where
+// that would take more than two: a whole transform only a little longer
+// than its product holds nearly twice the memory it needs, since all its
+// points are touched.
+std::size_t half_length_piece(std::size_t longer, std::size_t shorter)
+{
+    const DecimalTransform whole = decimal_transform(longer, shorter);
+    const std::size_t half = std::size_t{1} << (whole.depth - 1);
+    if (whole.points > half + half / 2 || half < shorter + whole.block)
+        return 0;
+    const std::size_t piece = (half - shorter + 1) / whole.block * whole.block;
+    return 2 * piece >= longer ? piece : 0;
 }
 
 } // namespace
@@ -224,9 +257,13 @@ void decimal_multiply(DecimalLimbs& product, const DecimalLimbs& a, const Decima
     const std::size_t most = work.multiplier() == Multiplier::transform ? decimal_transform_most_limbs() : 0;
     if (shorter.size() < decimal_transform_from_limbs || most < decimal_transform_from_limbs)
         result = long_product(longer, shorter);
-    else if (shorter.size() <= most)
-        result = square ? transform_product(a, a, threads, work) : transform_product(longer, shorter, threads, work);
-    else
+    else if (square)
+        result = transform_product(a, a, threads, work);
+    else if (shorter.size() > most)
         result = product_in_pieces(longer, shorter, most, threads, work);
+    else if (const std::size_t piece = half_length_piece(longer.size(), shorter.size()); piece != 0)
+        result = product_in_pieces(shorter, longer, piece, threads, work);
+    else
+        result = transform_product(longer, shorter, threads, work);
     product.swap(result);
 }

@@ -7,8 +7,20 @@
 
 #include "big_integer.hpp"
 #include "factorial_product.hpp"
+#include "timeline.hpp"
 
 namespace {
+
+// The digits of x, from its top limb's and the count of the others.
+std::uint64_t digits_of(const DecimalLimbs& x)
+{
+    if (x.empty())
+        return 0;
+    std::uint64_t digits = decimal_limb_digits * (x.size() - 1);
+    for (std::uint64_t top = x.back(); top != 0; top /= 10)
+        ++digits;
+    return digits;
+}
 
 // Runs of at most this many limbs of factors are multiplied in binary and
 // converted by GMP: below, its conversion costs less than the products in
@@ -67,7 +79,7 @@ void chain(DecimalLimbs& result, std::vector<DecimalLimbs>& products, std::size_
         decimal_multiply(result, result, result, threads, work);
         decimal_multiply(result, result, products[j], threads, work);
         DecimalLimbs().swap(products[j]); // Q_j, once multiplied in
-        work.advance(result.size());
+        work.advance(digits_of(result));
     }
 }
 
@@ -99,26 +111,35 @@ DecimalLimbs decimal_factorial_without_zeros(unsigned long n, const Computation&
     const unsigned threads = work.threads();
     const unsigned factors_done = progress.first + (progress.last - progress.first) / 4;
     work.begin_stage(progress.first, factors_done, limbs_of(bits));
-    if (!bits.empty())
+    if (!bits.empty()) {
+        const Timeline::Span span(work.timeline(), "factors");
         decimal_products_of(products, bits, 0, bits.size(), threads, work);
-    // Each step of the chains counts the limbs it ends with: about three
-    // times the result's in all.
-    std::uint64_t limbs = 0;
-    for (std::size_t j = 0; j < products.size(); ++j)
-        limbs += products[j].size() << std::min<std::size_t>(j, 63);
-    work.begin_stage(factors_done, progress.last, 3 * limbs);
-    // H^(2^folded_bits) * (L * 2^twos): the two smaller factors first.
-    const std::size_t folded = std::min(folded_bits, bits.size());
-    DecimalLimbs low;
-    chain(low, products, 0, folded, threads, work);
-    decimal_multiply(low, low, power_of_two(factorial_twos(n), threads, work), threads, work);
-    DecimalLimbs result;
-    chain(result, products, folded, bits.size(), threads, work);
-    for (std::size_t j = 0; j < folded; ++j) {
-        decimal_multiply(result, result, result, threads, work);
-        work.advance(result.size());
     }
+    const std::size_t folded = std::min(folded_bits, bits.size());
+    // Counted in digits, not limbs: the top bits' Q_j are of a few digits
+    // each, and their powers' lengths would count a whole limb for each.
+    std::vector<std::uint64_t> lengths(products.size());
+    std::transform(products.begin(), products.end(), lengths.begin(), digits_of);
+    work.begin_stage(factors_done, progress.last, chain_work(lengths, folded));
+    // H^(2^folded_bits) * (L * 2^twos): the two smaller factors first.
+    DecimalLimbs low;
+    {
+        const Timeline::Span span(work.timeline(), "low chain");
+        chain(low, products, 0, folded, threads, work);
+        decimal_multiply(low, low, power_of_two(factorial_twos(n), threads, work), threads, work);
+    }
+    DecimalLimbs result;
+    {
+        const Timeline::Span span(work.timeline(), "high chain");
+        chain(result, products, folded, bits.size(), threads, work);
+    }
+    for (std::size_t j = 0; j < folded; ++j) {
+        const Timeline::Span span(work.timeline(), "square", static_cast<int>(j));
+        decimal_multiply(result, result, result, threads, work);
+        work.advance(digits_of(result));
+    }
+    const Timeline::Span span(work.timeline(), "last product");
     decimal_multiply(result, result, low, threads, work);
-    work.advance(result.size());
+    work.advance(digits_of(result));
     return result;
 }

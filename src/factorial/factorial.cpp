@@ -41,14 +41,16 @@ static_assert(transform_pool_from_digits < 2 * digits_per_thread,
 // it against a cgroup's limit (doc/performance.md has the measurements):
 // GMP alone holds the number, its digits and its conversion's scratch; the
 // pool's tree holds more of its products' scratch at once, and each thread
-// adds some. The transform's products hold more scratch, and each thread
-// keeps its own buffers, so that its figure is one measured for each count
-// of threads: the most of several runs and sizes, a fifth more for the
-// runs not seen, and more than for fewer threads.
+// adds some. In base 10^19 (the transform's route) no conversion holds a
+// tree: the largest product's transform is the peak, with each prime's own
+// run of the other operand where three threads or more form them side by
+// side, so that its figure is one measured for each count of threads: the
+// most of two sizes, a fifth more for the runs not seen, and more than for
+// fewer threads.
 constexpr double gmp_bytes_per_digit = 3.9;
 constexpr double pool_bytes_per_digit = 4.8;
 constexpr double extra_thread_bytes_per_digit = 0.6;
-constexpr std::array<double, most_threads> transform_bytes_per_digit = {7.0, 12.5, 17.0, 19.5, 20.0, 21.0, 22.0, 23.5};
+constexpr std::array<double, most_threads> decimal_bytes_per_digit = {6.0, 6.5, 7.0, 8.0, 8.2, 8.5, 8.7, 9.0};
 constexpr std::uint64_t peak_overhead = std::uint64_t{4} << 20;
 // A turn that needs less than this beyond the overhead does not read the
 // limit: a group with so little left would have ended the program already.
@@ -157,7 +159,7 @@ TurnPlan plan_on(unsigned long n, unsigned threads, Multiplier multiplier)
         plan.route = multiplier == Multiplier::transform ? Route::decimal : Route::pool;
         plan.threads = threads;
         per_digit = multiplier == Multiplier::transform
-                        ? transform_bytes_per_digit.at(threads - 1)
+                        ? decimal_bytes_per_digit.at(threads - 1)
                         : pool_bytes_per_digit + extra_thread_bytes_per_digit * (threads - 1);
     } else {
         plan.route = Route::gmp_alone;

@@ -141,36 +141,6 @@ std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
 }
 
 
-// The limbs of R after each step of the chain over bits [begin, end),
-// summed (its work, as counted), and R's own at its end.
-struct ChainLimbs {
-    std::uint64_t summed = 0;
-    std::uint64_t last = 0;
-};
-
-ChainLimbs chain_limbs(const std::vector<BigInteger>& products, std::size_t begin, std::size_t end)
-{
-    ChainLimbs limbs;
-    for (std::size_t j = end; j-- > begin;) {
-        limbs.last = 2 * limbs.last + mpz_size(products[j].get());
-        limbs.summed += limbs.last;
-    }
-    return limbs;
-}
-
-// The limbs after each of the `folded` squares of the high chain's H and
-// after the product by the low chain's L, summed: their work, as counted.
-std::uint64_t folding_limbs(const ChainLimbs& high, const ChainLimbs& low, std::size_t folded)
-{
-    std::uint64_t summed = 0;
-    std::uint64_t square = high.last;
-    for (std::size_t j = 0; j < folded; ++j) {
-        square *= 2;
-        summed += square;
-    }
-    return summed + square + low.last;
-}
-
 // result = the product of Q_j^(2^(j - begin)) for the bits j in [begin,
 // end): from the top bit down, R = R^2 * Q_j.
 void chain(mpz_ptr result, std::vector<BigInteger>& products, std::size_t begin, std::size_t end, unsigned threads,
@@ -190,6 +160,28 @@ void chain(mpz_ptr result, std::vector<BigInteger>& products, std::size_t begin,
 
 unsigned long factorial_trailing_zeros(unsigned long n) { return exponent_in_factorial(n, 5); }
 
+std::uint64_t chain_work(const std::vector<std::uint64_t>& lengths, std::size_t folded)
+{
+    // R's length after each step of a chain over bits [begin, end), summed,
+    // and R's own at its end.
+    const auto chain = [&](std::size_t begin, std::size_t end, std::uint64_t& summed) {
+        std::uint64_t last = 0;
+        for (std::size_t j = end; j-- > begin;) {
+            last = 2 * last + lengths[j];
+            summed += last;
+        }
+        return last;
+    };
+    std::uint64_t summed = 0;
+    std::uint64_t square = chain(folded, lengths.size(), summed);
+    const std::uint64_t low = chain(0, folded, summed);
+    for (std::size_t j = 0; j < folded; ++j) {
+        square *= 2;
+        summed += square;
+    }
+    return summed + square + low;
+}
+
 unsigned long factorial_twos(unsigned long n) { return exponent_in_factorial(n, 2) - factorial_trailing_zeros(n); }
 
 void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation& work, ProgressRange progress)
@@ -204,10 +196,10 @@ void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation&
     // The odd part is the product of Q_j^(2^j): H^(2^f) * L, for H the
     // chain of the bits from f = folded_bits up and L that of the bits below.
     const std::size_t folded = std::min(folded_bits, bits.size());
-    const ChainLimbs high_limbs = chain_limbs(products, folded, bits.size());
-    const ChainLimbs low_limbs = chain_limbs(products, 0, folded);
-    work.begin_stage(factors_done, progress.last,
-                     high_limbs.summed + low_limbs.summed + folding_limbs(high_limbs, low_limbs, folded));
+    std::vector<std::uint64_t> lengths(products.size());
+    std::transform(products.begin(), products.end(), lengths.begin(),
+                   [](const BigInteger& product) { return mpz_size(product.get()); });
+    work.begin_stage(factors_done, progress.last, chain_work(lengths, folded));
     // One after the other, each product on all the threads: side by side,
     // each on half of them, they ended no sooner where the reciprocal
     // beside them takes threads, and a second thread's scratch stayed beside

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <gmp.h>
@@ -40,3 +41,7 @@ void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, 
 // the whole costs no more than Q_0's did. On one thread two to six bits
 // gained about alike and eight nothing (doc/performance.md).
 constexpr std::size_t folded_bits = 4;
+
+// The work of the chains and their folding, as their steps count it: the
+// length of R after each product, summed, from the lengths of the Q_j.
+std::uint64_t chain_work(const std::vector<std::uint64_t>& lengths, std::size_t folded);

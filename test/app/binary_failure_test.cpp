@@ -124,21 +124,22 @@ TEST(BinaryThreads, NoThreadStartsAndALargeTurnStillEndsExact)
 
 // A consistency check that fails ends the program like any other failure:
 // the results before it are written, then one line names the fault, and the
-// status is 1, not an abort. GMP gets one result wrong, in the conversion's
-// digits or in the product they are formed from; each is checked against
-// something formed apart from it. The checks are on the threaded path, which
-// needs two CPUs.
+// status is 1, not an abort. GMP gets one result wrong, in the product's
+// first run of factors, or, where the product is converted (on a CPU
+// without the transform), in the conversion's digits; each is checked
+// against something formed apart from it. The checks are on the threaded
+// path, which needs two CPUs.
 TEST(BinaryInternalError, AWrongResultEndsWithStatusOneAndTheReason)
 {
     if (available_cpus() < 2)
         GTEST_SKIP() << "one CPU: the threaded path and its checks are not taken";
-    const struct {
+    struct Case {
         const char* wrong_at;
         const char* reason;
-    } cases[] = {
-        {"digits", "las cifras no coinciden con el n\xC3\xBAmero"},
-        {"product", "el producto no coincide con n!"},
     };
+    std::vector<Case> cases = {{"product", "el producto no coincide con n!"}};
+    if (fastest_multiplier() != Multiplier::transform)
+        cases.push_back({"digits", "las cifras no coinciden con el n\xC3\xBAmero"});
     const std::string before = title + prompt + expected::result("5", "120") + question + prompt;
     for (const auto& c : cases) {
         ChildOptions options;
@@ -156,21 +157,21 @@ TEST(BinaryInternalError, AWrongResultEndsWithStatusOneAndTheReason)
     }
 }
 
-// One bit wrong in a split's wrapped product, from a build of the program
-// whose link puts app/spoiled_wrap_shim.cpp in front of that product: the
-// digits' check against the number catches it, on any number of CPUs, as
-// the splits below the tree's top run on one thread each.
-TEST(BinaryInternalError, ASpoiledWrappedProductEndsWithStatusOne)
+// One digit wrong in the first coefficients that a product in base 10^19
+// puts together, from a build of the program whose link puts
+// app/spoiled_decimal_shim.cpp in front of that step: the check of the
+// digits against n!'s residue catches it, on any number of CPUs.
+TEST(BinaryInternalError, ASpoiledDecimalProductEndsWithStatusOne)
 {
     if (fastest_multiplier() != Multiplier::transform)
-        GTEST_SKIP() << "this CPU does not run the transform, and no product is wrapped";
+        GTEST_SKIP() << "this CPU does not run the transform, and no product is formed in base 10^19";
     const std::string before = title + prompt + expected::result("5", "120") + question + prompt;
-    ChildProcess child({FACTORIAL_SPOILED_WRAP_BINARY});
+    ChildProcess child({FACTORIAL_SPOILED_DECIMAL_BINARY});
     ASSERT_TRUE(child.communicate("5\ns\n200000\ns\n7\nn\n", 60s));
     EXPECT_EQ(child.wait(), 1);
     EXPECT_EQ(child.signal(), 0);
     EXPECT_EQ(child.output(), before);
-    EXPECT_EQ(child.error_output(), "factorial: error interno: las cifras no coinciden con el n\xC3\xBAmero\n");
+    EXPECT_EQ(child.error_output(), "factorial: error interno: el producto no coincide con n!\n");
 }
 
 // The reader goes away while the program waits at the question; the next

@@ -1,7 +1,8 @@
 // Products in base 10^19 against GMP's mpz_mul on the same numbers: around
 // the length where the transform takes over and its blocks' edges, of
 // unequal lengths, squares, a product written over an operand, zero limbs
-// in the middle and limbs of all nines, on 1 to 16 threads.
+// in the middle and limbs of all nines, a longer operand cut in pieces for
+// a shorter transform, on 1 to 16 threads.
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -80,7 +81,7 @@ TEST_P(DecimalMultiply, MatchesMpzMul)
         std::size_t b;
     } lengths[] = {{1, 1},       {t - 1, t - 1}, {t, t},         {t + 1, t},       {5000, t},     {t, 3},
                    {255, 255},   {256, 256},     {257, 256},     {128, 129},       {1000, 999},   {4096, 4096},
-                   {30000, 777}, {777, 30000},   {20000, 20000}, {65537, 65535}};
+                   {30000, 777}, {777, 30000},   {20000, 20000}, {65537, 65535}, {20000, 3000}, {3000, 20000}};
     std::uint64_t seed = 1;
     for (const auto& length : lengths) {
         // Long multiplication alone, without the transform: its sizes only.

@@ -253,21 +253,21 @@ TEST(MemoryLimit, TakesTheMostThreadsThatFitOrRefuses)
 TEST(MemoryLimit, WithTheTransformTakesTheMostThreadsThatFitOrRefuses)
 {
     check_memory_cases({{10000000, 1000000000000ULL, 8},
-                        {10000000, 470000000, 1},
+                        {10000000, 400000000, 1},
                         {10000000, 300000000, 0},
                         {10000000, 200000000, refused},
                         {1000000, 30000000, 0}, // GMP alone takes less than the pool on one thread
-                        {1000000, 50000000, 1},
-                        {1000000, 80000000, 2},
-                        {1000000, 100000000, 3},
-                        {1000000, 140000000, 8},
+                        {1000000, 38000000, 1},
+                        {1000000, 41000000, 2},
+                        {1000000, 44000000, 3},
+                        {1000000, 60000000, 8},
                         {1000000, 1000000, refused},
                         {100, 0, 1}},
                        Multiplier::transform);
 }
 
 // Under an address-space limit each thread a turn starts takes its stack's
-// share too, the transform's own threads among them: fewer threads fit
+// share too (the transform's own threads among them on the pool's route): fewer threads fit
 // than in as much memory the kernel counts, and the tighter limit wins.
 TEST(MemoryLimit, AnAddressSpaceLimitCountsTheStacksOfTheThreadsStarted)
 {
@@ -280,8 +280,9 @@ TEST(MemoryLimit, AnAddressSpaceLimitCountsTheStacksOfTheThreadsStarted)
         unsigned threads;
         unsigned as_resident_alone; // with the address space's bytes as the kernel's limit instead
     } cases[] = {
-        {10000000, std::nullopt, 800000000, Multiplier::transform, 1, 1}, // one thread starts nothing
-        {1000000, std::nullopt, 200000000, Multiplier::transform, 4, 8},
+        {10000000, std::nullopt, 420000000, Multiplier::transform, 1, 1}, // one thread starts nothing
+        {1000000, std::nullopt, 90000000, Multiplier::transform, 5, 8},
+        {10000000, std::nullopt, 600000000, Multiplier::transform, 5, 8},
         {1000000, std::nullopt, 100000000, Multiplier::gmp, 6, 8},
         {1000000, 1000000000000ULL, 100000000, Multiplier::gmp, 6, 8},
         {1000000, 60000000, 1000000000000ULL, Multiplier::gmp, 8, 8},
@@ -302,7 +303,7 @@ namespace {
 
 // A turn asked to stop ends with TurnInterrupted wherever it has got to:
 // in the product's factors or their powers, the conversion's root or its
-// tree; on one thread (the pool, not GMP alone, from 1400558! on) and on
+// tree where it converts; on one thread (the pool, not GMP alone, from 1400558! on) and on
 // several. Afterwards the same computation runs to its exact end.
 class InterruptedFactorial : public testing::TestWithParam<unsigned> {};
 
@@ -310,7 +311,12 @@ TEST_P(InterruptedFactorial, StopsAtEveryStageAndThenRunsWhole)
 {
     const unsigned threads = GetParam();
     const unsigned long n = 1400558;
-    for (const unsigned percent : {2U, 12U, 35U, 55U, 75U}) {
+    // In base 10^19 (with the transform) the chain's last product, a third
+    // of its work, is counted once it is done: no stop is asked after it.
+    std::vector<unsigned> percents = {2U, 12U, 35U, 55U};
+    if (fastest_multiplier() != Multiplier::transform)
+        percents.push_back(75U);
+    for (const unsigned percent : percents) {
         TurnControl control;
         std::atomic<bool> over{false};
         std::thread stopper([&] {
