@@ -34,6 +34,8 @@ constexpr std::size_t decimal_transform_from_limbs = 40;
 // multiplier is the transform and the shorter operand is long enough, its
 // primes' steps side by side and its coefficients put together in as many
 // ranges as threads; by long multiplication elsewhere. product may be a
-// or b; a square is faster where a and b are the same object.
+// or b; a square is faster where a and b are the same object. Counts
+// `units` of the computation's work done, in thirds as the transform's
+// steps end: a turn's status moves within its largest products.
 void decimal_multiply(DecimalLimbs& product, const DecimalLimbs& a, const DecimalLimbs& b, unsigned threads,
-                      const Computation& work);
+                      const Computation& work, std::uint64_t units = 0);

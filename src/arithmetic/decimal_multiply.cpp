@@ -106,7 +106,7 @@ struct ReleaseTransformBuffer {
 
 // product = a * b by the transform, for a shorter operand the primes take.
 DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, unsigned threads,
-                               const Computation& work)
+                               const Computation& work, std::uint64_t units)
 {
     const bool square = &a == &b;
     const DecimalTransform shape = decimal_transform(a.size(), b.size());
@@ -131,6 +131,7 @@ DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, uns
         run_tasks(threads, work, primes + b_runs, [&](std::size_t k) {
             forward(residues + k * shape.stride, k < primes ? a : b, k % primes);
         });
+        work.advance(units / 3);
         work.checkpoint();
         run_tasks(threads, work, primes, [&](std::size_t k) {
             back(k, square ? nullptr : residues + (k + primes) * shape.stride);
@@ -142,8 +143,11 @@ DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, uns
             work.checkpoint();
             forward(spare, b, k);
             back(k, spare);
+            if (k == 0)
+                work.advance(units / 3);
         }
     }
+    work.advance(units / 3);
     work.checkpoint();
     // The coefficients in ranges of whole blocks, one per thread; each
     // range's carry added in above it once all are done.
@@ -163,14 +167,16 @@ DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, uns
         add_at(product, end, (static_cast<Wide>(carries[r].high) << 64) | carries[r].low);
     }
     drop_top_zeros(product);
+    work.advance(units - 2 * (units / 3));
     return product;
 }
 
 // product = whole * sliced, sliced in pieces of at most `most` limbs: each
 // piece's product by the transform added in at its place.
 DecimalLimbs product_in_pieces(const DecimalLimbs& whole, const DecimalLimbs& sliced, std::size_t most,
-                               unsigned threads, const Computation& work)
+                               unsigned threads, const Computation& work, std::uint64_t units)
 {
+    std::uint64_t counted = 0;
     DecimalLimbs product(whole.size() + sliced.size(), 0);
     for (std::size_t first = 0; first < sliced.size(); first += most) {
         DecimalLimbs piece(sliced.begin() + static_cast<std::ptrdiff_t>(first),
@@ -178,7 +184,10 @@ DecimalLimbs product_in_pieces(const DecimalLimbs& whole, const DecimalLimbs& sl
         drop_top_zeros(piece);
         if (piece.empty())
             continue;
-        const DecimalLimbs part = transform_product(whole, piece, threads, work);
+        // Each piece counts its share of the units, the last what is left.
+        const std::uint64_t share = first + most >= sliced.size() ? units - counted : units / sliced.size() * most;
+        counted += share;
+        const DecimalLimbs part = transform_product(whole, piece, threads, work, share);
         bool carry = false;
         for (std::size_t i = 0; i < part.size() || carry; ++i) {
             const bool carried = add_digit(product.at(first + i), i < part.size() ? part[i] : 0);
@@ -243,7 +252,7 @@ void decimal_multiply_small(DecimalLimbs& x, std::uint64_t factor)
 }
 
 void decimal_multiply(DecimalLimbs& product, const DecimalLimbs& a, const DecimalLimbs& b, unsigned threads,
-                      const Computation& work)
+                      const Computation& work, std::uint64_t units)
 {
     work.checkpoint();
     const bool square = &a == &b;
@@ -251,19 +260,22 @@ void decimal_multiply(DecimalLimbs& product, const DecimalLimbs& a, const Decima
     const DecimalLimbs& shorter = a.size() >= b.size() ? b : a;
     if (shorter.empty()) {
         product.clear();
+        work.advance(units);
         return;
     }
     DecimalLimbs result;
     const std::size_t most = work.multiplier() == Multiplier::transform ? decimal_transform_most_limbs() : 0;
-    if (shorter.size() < decimal_transform_from_limbs || most < decimal_transform_from_limbs)
+    if (shorter.size() < decimal_transform_from_limbs || most < decimal_transform_from_limbs) {
         result = long_product(longer, shorter);
-    else if (square)
-        result = transform_product(a, a, threads, work);
-    else if (shorter.size() > most)
-        result = product_in_pieces(longer, shorter, most, threads, work);
-    else if (const std::size_t piece = half_length_piece(longer.size(), shorter.size()); piece != 0)
-        result = product_in_pieces(shorter, longer, piece, threads, work);
-    else
-        result = transform_product(longer, shorter, threads, work);
+        work.advance(units);
+    } else if (square) {
+        result = transform_product(a, a, threads, work, units);
+    } else if (shorter.size() > most) {
+        result = product_in_pieces(longer, shorter, most, threads, work, units);
+    } else if (const std::size_t piece = half_length_piece(longer.size(), shorter.size()); piece != 0) {
+        result = product_in_pieces(shorter, longer, piece, threads, work, units);
+    } else {
+        result = transform_product(longer, shorter, threads, work, units);
+    }
     product.swap(result);
 }

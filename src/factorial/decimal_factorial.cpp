@@ -1,6 +1,7 @@
 #include "decimal_factorial.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -11,15 +12,17 @@
 
 namespace {
 
-// The digits of x, from its top limb's and the count of the others.
-std::uint64_t digits_of(const DecimalLimbs& x)
+// The work a product counts: thousandths of a digit of log10 of what it
+// makes, so that the chain's sums of lengths hold for its first numbers of
+// a few digits too, whose powers whole digits would count several times over.
+constexpr double units_per_digit = 1000;
+
+std::uint64_t units_of(const DecimalLimbs& x)
 {
     if (x.empty())
         return 0;
-    std::uint64_t digits = decimal_limb_digits * (x.size() - 1);
-    for (std::uint64_t top = x.back(); top != 0; top /= 10)
-        ++digits;
-    return digits;
+    const double top = std::log10(static_cast<double>(x.back()) + 0.5);
+    return static_cast<std::uint64_t>(units_per_digit * (top + static_cast<double>(decimal_limb_digits * (x.size() - 1))));
 }
 
 // Runs of at most this many limbs of factors are multiplied in binary and
@@ -76,10 +79,10 @@ void chain(DecimalLimbs& result, std::vector<DecimalLimbs>& products, std::size_
 {
     result = {1};
     for (std::size_t j = end; j-- > begin;) {
+        const std::uint64_t square = 2 * units_of(result);
         decimal_multiply(result, result, result, threads, work);
-        decimal_multiply(result, result, products[j], threads, work);
+        decimal_multiply(result, result, products[j], threads, work, square + units_of(products[j]));
         DecimalLimbs().swap(products[j]); // Q_j, once multiplied in
-        work.advance(digits_of(result));
     }
 }
 
@@ -116,10 +119,8 @@ DecimalLimbs decimal_factorial_without_zeros(unsigned long n, const Computation&
         decimal_products_of(products, bits, 0, bits.size(), threads, work);
     }
     const std::size_t folded = std::min(folded_bits, bits.size());
-    // Counted in digits, not limbs: the top bits' Q_j are of a few digits
-    // each, and their powers' lengths would count a whole limb for each.
     std::vector<std::uint64_t> lengths(products.size());
-    std::transform(products.begin(), products.end(), lengths.begin(), digits_of);
+    std::transform(products.begin(), products.end(), lengths.begin(), units_of);
     work.begin_stage(factors_done, progress.last, chain_work(lengths, folded));
     // H^(2^folded_bits) * (L * 2^twos): the two smaller factors first.
     DecimalLimbs low;
@@ -135,11 +136,9 @@ DecimalLimbs decimal_factorial_without_zeros(unsigned long n, const Computation&
     }
     for (std::size_t j = 0; j < folded; ++j) {
         const Timeline::Span span(work.timeline(), "square", static_cast<int>(j));
-        decimal_multiply(result, result, result, threads, work);
-        work.advance(digits_of(result));
+        decimal_multiply(result, result, result, threads, work, 2 * units_of(result));
     }
     const Timeline::Span span(work.timeline(), "last product");
-    decimal_multiply(result, result, low, threads, work);
-    work.advance(digits_of(result));
+    decimal_multiply(result, result, low, threads, work, units_of(result) + units_of(low));
     return result;
 }

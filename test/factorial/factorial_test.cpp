@@ -311,12 +311,7 @@ TEST_P(InterruptedFactorial, StopsAtEveryStageAndThenRunsWhole)
 {
     const unsigned threads = GetParam();
     const unsigned long n = 1400558;
-    // In base 10^19 (with the transform) the chain's last product, a third
-    // of its work, is counted once it is done: no stop is asked after it.
-    std::vector<unsigned> percents = {2U, 12U, 35U, 55U};
-    if (fastest_multiplier() != Multiplier::transform)
-        percents.push_back(75U);
-    for (const unsigned percent : percents) {
+    for (const unsigned percent : {2U, 12U, 35U, 55U, 75U}) {
         TurnControl control;
         std::atomic<bool> over{false};
         std::thread stopper([&] {
