@@ -63,7 +63,8 @@ bool add_digit(std::uint64_t& digit, std::uint64_t addend)
 void add_at(DecimalLimbs& digits, std::size_t from, Wide value)
 {
     for (std::size_t i = from; value != 0; ++i) {
-        const Divided split = divide_by_base(static_cast<std::uint64_t>(value >> 64), static_cast<std::uint64_t>(value));
+        const Divided split =
+            divide_by_base(static_cast<std::uint64_t>(value >> 64), static_cast<std::uint64_t>(value));
         const bool carried = add_digit(digits.at(i), split.remainder);
         value = static_cast<Wide>(split.quotient) + (carried ? 1 : 0);
     }
@@ -78,7 +79,8 @@ DecimalLimbs long_product(const DecimalLimbs& a, const DecimalLimbs& b)
         for (std::size_t j = 0; j < a.size(); ++j) {
             // Below base^2 + 2 base: the high limb stays below base.
             const Wide sum = static_cast<Wide>(a[j]) * b[i] + product[i + j] + carry;
-            const Divided split = divide_by_base(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum));
+            const Divided split =
+                divide_by_base(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum));
             product[i + j] = split.remainder;
             carry = split.quotient;
         }
@@ -105,8 +107,8 @@ struct ReleaseTransformBuffer {
 };
 
 // product = a * b by the transform, for a shorter operand the primes take.
-DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, unsigned threads,
-                               const Computation& work, std::uint64_t units)
+DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, unsigned threads, const Computation& work,
+                               std::uint64_t units)
 {
     const bool square = &a == &b;
     const DecimalTransform shape = decimal_transform(a.size(), b.size());
@@ -128,14 +130,12 @@ DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, uns
         decimal_transform_back(residues + prime * shape.stride, other, shape, static_cast<unsigned>(prime));
     };
     if (square || side_by_side) {
-        run_tasks(threads, work, primes + b_runs, [&](std::size_t k) {
-            forward(residues + k * shape.stride, k < primes ? a : b, k % primes);
-        });
+        run_tasks(threads, work, primes + b_runs,
+                  [&](std::size_t k) { forward(residues + k * shape.stride, k < primes ? a : b, k % primes); });
         work.advance(units / 3);
         work.checkpoint();
-        run_tasks(threads, work, primes, [&](std::size_t k) {
-            back(k, square ? nullptr : residues + (k + primes) * shape.stride);
-        });
+        run_tasks(threads, work, primes,
+                  [&](std::size_t k) { back(k, square ? nullptr : residues + (k + primes) * shape.stride); });
     } else {
         double* const spare = residues + primes * shape.stride;
         run_tasks(threads, work, primes, [&](std::size_t k) { forward(residues + k * shape.stride, a, k); });
@@ -241,7 +241,8 @@ void decimal_multiply_small(DecimalLimbs& x, std::uint64_t factor)
     std::uint64_t carry = 0;
     for (std::uint64_t& limb : x) {
         const Wide product = static_cast<Wide>(limb) * factor + carry;
-        const Divided split = divide_by_base(static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product));
+        const Divided split =
+            divide_by_base(static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product));
         limb = split.remainder;
         carry = split.quotient;
     }

@@ -32,12 +32,12 @@ std::uint64_t power_mod(std::uint64_t base, std::size_t exponent)
 // The two digits of each number below 100.
 constexpr std::array<char, 200> make_pairs()
 {
-    std::array<char, 200> pairs{};
-    for (unsigned i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    std::array<char, 200> made{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        made[2 * i] = static_cast<char>('0' + i / 10);
+        made[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
-    return pairs;
+    return made;
 }
 constexpr std::array<char, 200> pairs = make_pairs();
 

@@ -22,7 +22,8 @@ std::uint64_t units_of(const DecimalLimbs& x)
     if (x.empty())
         return 0;
     const double top = std::log10(static_cast<double>(x.back()) + 0.5);
-    return static_cast<std::uint64_t>(units_per_digit * (top + static_cast<double>(decimal_limb_digits * (x.size() - 1))));
+    return static_cast<std::uint64_t>(units_per_digit *
+                                      (top + static_cast<double>(decimal_limb_digits * (x.size() - 1))));
 }
 
 // Runs of at most this many limbs of factors are multiplied in binary and

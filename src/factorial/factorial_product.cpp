@@ -140,7 +140,6 @@ std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
         [](std::uint64_t limbs, const std::vector<mp_limb_t>& factors) { return limbs + factors.size(); });
 }
 
-
 // result = the product of Q_j^(2^(j - begin)) for the bits j in [begin,
 // end): from the top bit down, R = R^2 * Q_j.
 void chain(mpz_ptr result, std::vector<BigInteger>& products, std::size_t begin, std::size_t end, unsigned threads,

@@ -3,8 +3,6 @@
 // unequal lengths, squares, a product written over an operand, zero limbs
 // in the middle and limbs of all nines, a longer operand cut in pieces for
 // a shorter transform, on 1 to 16 threads.
-#include <cinttypes>
-#include <cstdio>
 #include <string>
 #include <tuple>
 
@@ -26,9 +24,8 @@ std::string text_of(const DecimalLimbs& x)
         return "0";
     std::string text = std::to_string(x.back());
     for (std::size_t i = x.size() - 1; i-- > 0;) {
-        char limb[24];
-        std::snprintf(limb, sizeof limb, "%019" PRIu64, x[i]);
-        text += limb;
+        std::string limb = std::to_string(x[i]);
+        text += std::string(decimal_limb_digits - limb.size(), '0') + limb;
     }
     return text;
 }
@@ -79,8 +76,8 @@ TEST_P(DecimalMultiply, MatchesMpzMul)
     const struct {
         std::size_t a;
         std::size_t b;
-    } lengths[] = {{1, 1},       {t - 1, t - 1}, {t, t},         {t + 1, t},       {5000, t},     {t, 3},
-                   {255, 255},   {256, 256},     {257, 256},     {128, 129},       {1000, 999},   {4096, 4096},
+    } lengths[] = {{1, 1},       {t - 1, t - 1}, {t, t},         {t + 1, t},     {5000, t},     {t, 3},
+                   {255, 255},   {256, 256},     {257, 256},     {128, 129},     {1000, 999},   {4096, 4096},
                    {30000, 777}, {777, 30000},   {20000, 20000}, {65537, 65535}, {20000, 3000}, {3000, 20000}};
     std::uint64_t seed = 1;
     for (const auto& length : lengths) {
