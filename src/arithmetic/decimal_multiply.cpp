@@ -129,25 +129,35 @@ DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, uns
     const auto back = [&](std::size_t prime, const double* other) {
         decimal_transform_back(residues + prime * shape.stride, other, shape, static_cast<unsigned>(prime));
     };
+    // The work counted as each step's tasks end, a third for each step.
+    const std::uint64_t third = units / 3;
+    const auto counted = [&](std::uint64_t total, std::size_t count, std::size_t k) {
+        work.advance(total / count + (k + 1 == count ? total % count : 0));
+    };
     if (square || side_by_side) {
-        run_tasks(threads, work, primes + b_runs,
-                  [&](std::size_t k) { forward(residues + k * shape.stride, k < primes ? a : b, k % primes); });
-        work.advance(units / 3);
+        run_tasks(threads, work, primes + b_runs, [&](std::size_t k) {
+            forward(residues + k * shape.stride, k < primes ? a : b, k % primes);
+            counted(third, primes + b_runs, k);
+        });
         work.checkpoint();
-        run_tasks(threads, work, primes,
-                  [&](std::size_t k) { back(k, square ? nullptr : residues + (k + primes) * shape.stride); });
+        run_tasks(threads, work, primes, [&](std::size_t k) {
+            back(k, square ? nullptr : residues + (k + primes) * shape.stride);
+            counted(third, primes, k);
+        });
     } else {
         double* const spare = residues + primes * shape.stride;
-        run_tasks(threads, work, primes, [&](std::size_t k) { forward(residues + k * shape.stride, a, k); });
+        run_tasks(threads, work, primes, [&](std::size_t k) {
+            forward(residues + k * shape.stride, a, k);
+            counted(third, 2 * primes, k);
+        });
         for (std::size_t k = 0; k < primes; ++k) {
             work.checkpoint();
             forward(spare, b, k);
+            counted(third, 2 * primes, primes + k);
             back(k, spare);
-            if (k == 0)
-                work.advance(units / 3);
+            counted(third, primes, k);
         }
     }
-    work.advance(units / 3);
     work.checkpoint();
     // The coefficients in ranges of whole blocks, one per thread; each
     // range's carry added in above it once all are done.
@@ -161,13 +171,13 @@ DecimalLimbs transform_product(const DecimalLimbs& a, const DecimalLimbs& b, uns
         const std::size_t first = std::min(r * per_range, coefficients);
         const std::size_t end = std::min(first + per_range, coefficients);
         carries[r] = decimal_transform_put_together(product.data(), residues, shape, first, end);
+        counted(units - 2 * third, ranges, r);
     });
     for (std::size_t r = 0; r < ranges; ++r) {
         const std::size_t end = std::min((r + 1) * per_range, coefficients);
         add_at(product, end, (static_cast<Wide>(carries[r].high) << 64) | carries[r].low);
     }
     drop_top_zeros(product);
-    work.advance(units - 2 * (units / 3));
     return product;
 }
 

@@ -123,21 +123,32 @@ DecimalLimbs decimal_factorial_without_zeros(unsigned long n, const Computation&
     std::vector<std::uint64_t> lengths(products.size());
     std::transform(products.begin(), products.end(), lengths.begin(), units_of);
     work.begin_stage(factors_done, progress.last, chain_work(lengths, folded));
-    // H^(2^folded_bits) * (L * 2^twos): the two smaller factors first.
+    // H^(2^folded_bits) * (L * 2^twos), the two factors side by side: each
+    // product takes about three threads (one per prime) for most of its
+    // time, and H's squares, the larger work, take the larger share.
     DecimalLimbs low;
-    {
-        const Timeline::Span span(work.timeline(), "low chain");
-        chain(low, products, 0, folded, threads, work);
-        decimal_multiply(low, low, power_of_two(factorial_twos(n), threads, work), threads, work);
-    }
     DecimalLimbs result;
-    {
-        const Timeline::Span span(work.timeline(), "high chain");
-        chain(result, products, folded, bits.size(), threads, work);
-    }
-    for (std::size_t j = 0; j < folded; ++j) {
-        const Timeline::Span span(work.timeline(), "square", static_cast<int>(j));
-        decimal_multiply(result, result, result, threads, work, 2 * units_of(result));
+    const auto low_factor = [&](unsigned share) {
+        const Timeline::Span span(work.timeline(), "low chain");
+        chain(low, products, 0, folded, share, work);
+        decimal_multiply(low, low, power_of_two(factorial_twos(n), share, work), share, work);
+    };
+    const auto high_factor = [&](unsigned share) {
+        {
+            const Timeline::Span span(work.timeline(), "high chain");
+            chain(result, products, folded, bits.size(), share, work);
+        }
+        for (std::size_t j = 0; j < folded; ++j) {
+            const Timeline::Span span(work.timeline(), "square", static_cast<int>(j));
+            decimal_multiply(result, result, result, share, work, 2 * units_of(result));
+        }
+    };
+    if (threads >= 2) {
+        const unsigned low_share = std::max(threads / 3, 1U);
+        work.fork_join([&] { high_factor(threads - low_share); }, [&] { low_factor(low_share); });
+    } else {
+        low_factor(1);
+        high_factor(1);
     }
     const Timeline::Span span(work.timeline(), "last product");
     decimal_multiply(result, result, low, threads, work, units_of(result) + units_of(low));

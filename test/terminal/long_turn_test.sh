@@ -18,10 +18,9 @@ n=10000000
 status_line="^Calculando $n!… [0-9]\+ %"
 plain() { tm capture-pane -p -t t; } # trailing blanks trimmed, as the eye sees them
 
-# Each session runs on two CPUs at most (one where it says): on many, a
-# turn of 10000000! can end between two reads of the screen, its status
-# never seen.
-start_session "taskset -c 0,1 '$binary'"
+# Each session runs on one CPU: on more, a turn of 10000000! can end
+# within a second or two, soon after its status first shows.
+start_session "taskset -c 0 '$binary'"
 wait_for "${message_prompt}\$"
 
 # Ctrl-C about a second in: the interrupted line, where the result would be,
@@ -64,10 +63,10 @@ program_pid() { pgrep -P "$(tm display -p -t t '#{pane_pid}')" -f "$binary"; }
 # question stays, and the memory of the computation given up on goes back
 # once it has wound down. A Ctrl-C at the question past the grace ends
 # the program as at any prompt (the shell around it outlives the signal).
-# Where a turn still ends before its status is seen at 84 % or more, the
+# Where a turn still ends before its status is seen at 75 % or more, the
 # next one is tried.
-start_session "trap : INT; taskset -c 0,1 '$binary'"
-late='\(8[4-9]\|9[0-9]\)'
+start_session "trap : INT; taskset -c 0 '$binary'"
+late='\(7[5-9]\|[89][0-9]\)'
 for attempt in 1 2 3 4; do
     wait_for "${message_prompt% } *\$"
     tm send-keys -t t "$n" Enter
@@ -76,7 +75,7 @@ for attempt in 1 2 3 4; do
         sleep 0.05
     done
     plain | grep -q "^Calculando $n!… $late %" && break
-    [ "$attempt" -lt 4 ] || fail "four turns of $n! ended before their status showed 84 % or more"
+    [ "$attempt" -lt 4 ] || fail "four turns of $n! ended before their status showed 75 % or more"
     tm send-keys -t t s Enter
 done
 double_interrupt "$n" "$late"
@@ -95,7 +94,7 @@ status=$(exit_status)
 
 # A window narrower than the whole status line: a shorter one, on one row,
 # and nothing of it after the turn.
-start_session "taskset -c 0,1 '$binary'" 24 40
+start_session "taskset -c 0 '$binary'" 24 40
 wait_for "${message_prompt}\$"
 tm send-keys -t t "$n" Enter
 wait_for "^$n!… [0-9]\+ %" 60
@@ -108,14 +107,13 @@ plain | grep -q '…\|Calculando' && fail "at 24 columns the status left rows on
 answer_no_and_end
 
 # Narrowed during the turn, from 120 columns to 20: the status, rewrapped,
-# is gone with the interrupt. On one CPU, so that the turn is still at its
-# computation when Ctrl-C comes, however fast the machine.
+# is gone with the interrupt.
 start_session "taskset -c 0 '$binary'" 120 40
 wait_for "${message_prompt}\$"
 tm send-keys -t t "$n" Enter
 wait_for "$status_line" 60
 tm resize-window -t t -x 20
-sleep 0.8
+sleep 0.3 # a status refresh or two: 10000000! on one CPU is over in a few seconds
 plain | grep -q '%' || fail "the turn ended before the resize could be seen"
 tm send-keys -t t C-c
 wait_for "^${message_interrupted:0:15}" 60
