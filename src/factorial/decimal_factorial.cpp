@@ -88,10 +88,10 @@ void chain(DecimalLimbs& result, std::vector<DecimalLimbs>& products, std::size_
 }
 
 // 2^exponent, by squares from its top bit down.
-DecimalLimbs power_of_two(unsigned long exponent, unsigned threads, const Computation& work)
+DecimalLimbs power_of_two(std::uint64_t exponent, unsigned threads, const Computation& work)
 {
     DecimalLimbs power{1};
-    for (unsigned bit = 64; bit-- > 0;) {
+    for (unsigned bit = 64; bit-- > 0;) { // all 64 bits: unsigned long has 32 on Windows
         decimal_multiply(power, power, power, threads, work);
         if (((exponent >> bit) & 1) != 0)
             decimal_multiply_small(power, 2);
