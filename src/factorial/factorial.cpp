@@ -50,7 +50,7 @@ static_assert(transform_pool_from_digits < 2 * digits_per_thread,
 constexpr double gmp_bytes_per_digit = 3.9;
 constexpr double pool_bytes_per_digit = 4.8;
 constexpr double extra_thread_bytes_per_digit = 0.6;
-constexpr std::array<double, most_threads> decimal_bytes_per_digit = {6.0, 6.5, 7.0, 8.0, 8.2, 8.5, 8.7, 9.0};
+constexpr std::array<double, decimal_most_threads> decimal_bytes_per_digit = {6.0, 6.5, 7.0, 8.0, 8.2, 8.5};
 constexpr std::uint64_t peak_overhead = std::uint64_t{4} << 20;
 // A turn that needs less than this beyond the overhead does not read the
 // limit: a group with so little left would have ended the program already.
@@ -98,13 +98,14 @@ std::size_t digits_bound(unsigned long n)
     return static_cast<std::size_t>(std::lgamma(static_cast<double>(n) + 1) / std::log(10.0)) + 2;
 }
 
-// How many of `threads` a number of at most `width` digits is worth; 0
-// (GMP alone) stays 0.
-unsigned threads_for_width(std::size_t width, unsigned threads)
+// How many of `threads` a number of at most `width` digits is worth, with
+// `multiplier`'s products; 0 (GMP alone) stays 0.
+unsigned threads_for_width(std::size_t width, unsigned threads, Multiplier multiplier)
 {
     if (threads == 0)
         return 0;
-    const auto taken = std::min<std::size_t>({threads, most_threads, width / digits_per_thread});
+    const unsigned most = multiplier == Multiplier::transform ? decimal_most_threads : most_threads;
+    const auto taken = std::min<std::size_t>({threads, most, width / digits_per_thread});
     return std::max(static_cast<unsigned>(taken), 1U);
 }
 
@@ -153,7 +154,7 @@ TurnPlan plan_on(unsigned long n, unsigned threads, Multiplier multiplier)
         return plan;
     plan.width = digits_bound(n);
     plan.multiplier = multiplier;
-    threads = threads_for_width(plan.width, threads);
+    threads = threads_for_width(plan.width, threads, multiplier);
     double per_digit = gmp_bytes_per_digit;
     if (through_pool(plan.width, threads, multiplier)) {
         plan.route = multiplier == Multiplier::transform ? Route::decimal : Route::pool;
@@ -216,7 +217,7 @@ std::string_view small_factorial_decimal(unsigned long n)
 TurnPlan plan_turn(unsigned long n, unsigned threads, Multiplier multiplier, const MemoryRoom& room)
 {
     // 0 stays 0: GMP alone asked for.
-    const unsigned most = n <= largest_tabled_factorial ? 1 : threads_for_width(digits_bound(n), threads);
+    const unsigned most = n <= largest_tabled_factorial ? 1 : threads_for_width(digits_bound(n), threads, multiplier);
     for (threads = most; threads >= 1; --threads) {
         const TurnPlan plan = plan_on(n, threads, multiplier);
         if (fits(plan, room))

@@ -18,6 +18,9 @@ constexpr unsigned long largest_tabled_factorial = 100;
 
 // The most threads one turn takes (doc/performance.md says why no more).
 constexpr unsigned most_threads = 8;
+// The most that a turn in base 10^19 takes (Route::decimal): two for each
+// of its transform's three primes; seven or eight were slower.
+constexpr unsigned decimal_most_threads = 6;
 
 // What a turn may take before a limit stops it: memory the kernel counts
 // (a cgroup's), address space (ulimit -v), none where not limited; and the
@@ -50,7 +53,8 @@ struct TurnPlan {
 };
 
 // The plan for n! on up to `threads` threads (0: GMP alone asked for), as
-// many as its size is worth (one per 250000 digits, most_threads at most),
+// many as its size is worth (one per 250000 digits, most_threads at most,
+// decimal_most_threads with the transform),
 // with `multiplier`'s products, within `room`: fewer threads where their
 // peak (and under an address-space limit, their stacks) would not fit,
 // then GMP alone, which takes the least. Throws std::bad_alloc where not

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(KnownValues, LargeFactorial,
 // The threaded route gives GMP's digits exactly: on both sides of the size
 // where it starts, and for thread counts that the computation takes as
 // they are (asserted, so that no row quietly compares GMP with itself),
-// up to the cap of 8.
+// up to the cap of 8, or of decimal_most_threads in base 10^19.
 struct ThreadedCase {
     unsigned long n;
     std::vector<std::pair<unsigned, unsigned>> asked_and_used; // threads asked for, threads taken
@@ -98,8 +98,10 @@ TEST_P(ThreadedFactorial, MatchesGmpAloneOnEveryThreadCountTaken)
 {
     const ThreadedCase& c = GetParam();
     const std::string alone = factorial_digits(c.n, 0);
+    const unsigned cap = fastest_multiplier() == Multiplier::transform ? decimal_most_threads : most_threads;
     for (const auto& [asked, used] : c.asked_and_used) {
-        ASSERT_EQ(plan_turn(c.n, asked, fastest_multiplier()).threads, used) << c.n << "! on " << asked << " threads";
+        ASSERT_EQ(plan_turn(c.n, asked, fastest_multiplier()).threads, std::min(used, cap))
+            << c.n << "! on " << asked << " threads";
         EXPECT_EQ(factorial_digits(c.n, asked), alone) << c.n << "! on " << asked << " threads";
     }
     EXPECT_EQ(factorial_digits(c.n), alone) << c.n << "! on all CPUs";
@@ -230,7 +232,8 @@ void check_memory_cases(const std::vector<MemoryCase>& cases, Multiplier multipl
             << c.n << "!, " << c.bytes << " bytes";
         EXPECT_LE(estimated_peak_bytes(c.n, threads, multiplier), c.bytes) << c.n << "!, " << c.bytes << " bytes";
     }
-    for (unsigned threads = 0; threads < 8; ++threads)
+    const unsigned most = multiplier == Multiplier::transform ? decimal_most_threads : most_threads;
+    for (unsigned threads = 0; threads < most; ++threads)
         EXPECT_LT(estimated_peak_bytes(10000000, threads, multiplier),
                   estimated_peak_bytes(10000000, threads + 1, multiplier));
 }
@@ -252,7 +255,7 @@ TEST(MemoryLimit, TakesTheMostThreadsThatFitOrRefuses)
 
 TEST(MemoryLimit, WithTheTransformTakesTheMostThreadsThatFitOrRefuses)
 {
-    check_memory_cases({{10000000, 1000000000000ULL, 8},
+    check_memory_cases({{10000000, 1000000000000ULL, decimal_most_threads},
                         {10000000, 400000000, 1},
                         {10000000, 300000000, 0},
                         {10000000, 200000000, refused},
@@ -260,7 +263,8 @@ TEST(MemoryLimit, WithTheTransformTakesTheMostThreadsThatFitOrRefuses)
                         {1000000, 38000000, 1},
                         {1000000, 41000000, 2},
                         {1000000, 44000000, 3},
-                        {1000000, 60000000, 8},
+                        {1000000, 50000000, 5},
+                        {1000000, 60000000, decimal_most_threads},
                         {1000000, 1000000, refused},
                         {100, 0, 1}},
                        Multiplier::transform);
@@ -281,8 +285,8 @@ TEST(MemoryLimit, AnAddressSpaceLimitCountsTheStacksOfTheThreadsStarted)
         unsigned as_resident_alone; // with the address space's bytes as the kernel's limit instead
     } cases[] = {
         {10000000, std::nullopt, 420000000, Multiplier::transform, 1, 1}, // one thread starts nothing
-        {1000000, std::nullopt, 90000000, Multiplier::transform, 5, 8},
-        {10000000, std::nullopt, 600000000, Multiplier::transform, 5, 8},
+        {1000000, std::nullopt, 80000000, Multiplier::transform, 4, 6},
+        {10000000, std::nullopt, 580000000, Multiplier::transform, 5, 6},
         {1000000, std::nullopt, 100000000, Multiplier::gmp, 6, 8},
         {1000000, 1000000000000ULL, 100000000, Multiplier::gmp, 6, 8},
         {1000000, 60000000, 1000000000000ULL, Multiplier::gmp, 8, 8},
