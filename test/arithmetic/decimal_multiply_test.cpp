@@ -46,17 +46,18 @@ DecimalLimbs make_number(std::size_t limbs, Kind kind, std::uint64_t seed)
     return x;
 }
 
-std::string mpz_product(const DecimalLimbs& a, const DecimalLimbs& b)
+// Whether product is a * b, by mpz_mul on the same numbers: GMP reads all
+// three from their digits, which costs less than writing the product's.
+bool is_mpz_product(const DecimalLimbs& product, const DecimalLimbs& a, const DecimalLimbs& b)
 {
     BigInteger x;
     BigInteger y;
+    BigInteger z;
     mpz_set_str(x.get(), text_of(a).c_str(), 10);
     mpz_set_str(y.get(), text_of(b).c_str(), 10);
+    mpz_set_str(z.get(), text_of(product).c_str(), 10);
     mpz_mul(x.get(), x.get(), y.get());
-    std::string text(mpz_sizeinbase(x.get(), 10) + 2, '\0');
-    mpz_get_str(text.data(), 10, x.get());
-    text.resize(text.find('\0'));
-    return text;
+    return mpz_cmp(x.get(), z.get()) == 0 && (product.empty() || product.back() != 0);
 }
 
 class DecimalMultiply : public testing::TestWithParam<std::tuple<Multiplier, unsigned>> {
@@ -89,10 +90,10 @@ TEST_P(DecimalMultiply, MatchesMpzMul)
             const DecimalLimbs b = make_number(length.b, kind, ++seed);
             DecimalLimbs product;
             decimal_multiply(product, a, b, threads, work);
-            ASSERT_EQ(text_of(product), mpz_product(a, b)) << length.a << " by " << length.b << " limbs";
+            ASSERT_TRUE(is_mpz_product(product, a, b)) << length.a << " by " << length.b << " limbs";
             DecimalLimbs square = a;
             decimal_multiply(square, square, square, threads, work); // written over its operand
-            ASSERT_EQ(text_of(square), mpz_product(a, a)) << length.a << " limbs squared";
+            ASSERT_TRUE(is_mpz_product(square, a, a)) << length.a << " limbs squared";
         }
     }
 }
@@ -104,7 +105,7 @@ TEST_P(DecimalMultiply, SmallFactorsAndZero)
     DecimalLimbs x = make_number(100, Kind::all_nines, 7);
     const std::string before = text_of(x);
     decimal_multiply_small(x, decimal_limb_base - 1);
-    EXPECT_EQ(text_of(x), mpz_product(make_number(100, Kind::all_nines, 7), DecimalLimbs{decimal_limb_base - 1}));
+    EXPECT_TRUE(is_mpz_product(x, make_number(100, Kind::all_nines, 7), DecimalLimbs{decimal_limb_base - 1}));
     DecimalLimbs zero;
     decimal_multiply(zero, x, zero, threads, work);
     EXPECT_TRUE(zero.empty());
