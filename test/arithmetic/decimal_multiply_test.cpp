@@ -98,6 +98,35 @@ TEST_P(DecimalMultiply, MatchesMpzMul)
     }
 }
 
+// One product and one square on every thread count from 1 to 16: the
+// ranges of coefficients fall at other places on each, their carries
+// across them. The first against mpz_mul, the rest against the first.
+TEST(DecimalMultiplyOnThePool, EveryThreadCountMatchesMpzMul)
+{
+    if (fastest_multiplier() != Multiplier::transform)
+        GTEST_SKIP() << "this build or CPU has no transform";
+    const DecimalLimbs a = make_number(70000, Kind::zeros_in_the_middle, 11);
+    const DecimalLimbs b = make_number(50000, Kind::random, 12);
+    DecimalLimbs product_on_one;
+    DecimalLimbs square_on_one;
+    for (unsigned threads = 1; threads <= 16; ++threads) {
+        const Computation work(threads, Multiplier::transform);
+        DecimalLimbs product;
+        DecimalLimbs square;
+        decimal_multiply(product, a, b, threads, work);
+        decimal_multiply(square, b, b, threads, work);
+        if (threads == 1) {
+            ASSERT_TRUE(is_mpz_product(product, a, b));
+            ASSERT_TRUE(is_mpz_product(square, b, b));
+            product_on_one = product;
+            square_on_one = square;
+            continue;
+        }
+        EXPECT_EQ(product, product_on_one) << threads << " threads";
+        EXPECT_EQ(square, square_on_one) << threads << " threads";
+    }
+}
+
 TEST_P(DecimalMultiply, SmallFactorsAndZero)
 {
     const auto [multiplier, threads] = GetParam();
