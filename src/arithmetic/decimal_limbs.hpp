@@ -27,7 +27,7 @@ void decimal_multiply_small(DecimalLimbs& x, std::uint64_t factor);
 // From this many limbs in the shorter operand on, a product takes the
 // transform where the computation's multiplier has it; below, long
 // multiplication (doc/performance.md).
-constexpr std::size_t decimal_transform_from_limbs = 40;
+constexpr std::size_t decimal_transform_from_limbs = 48;
 
 // product = a * b, exact, on up to `threads` of the computation's pool:
 // by the transform's three primes (decimal_transform.hpp) where the

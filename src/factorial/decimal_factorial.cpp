@@ -26,9 +26,10 @@ std::uint64_t units_of(const DecimalLimbs& x)
                                       (top + static_cast<double>(decimal_limb_digits * (x.size() - 1))));
 }
 
-// Runs of at most this many limbs of factors are multiplied in binary and
-// converted by GMP: below, its conversion costs less than the products in
-// base 10^19 that it saves (doc/performance.md).
+// Runs of at most this many limbs of factors (about 16000 bits) are
+// multiplied in binary and converted by GMP, whose conversion of such a
+// run takes a fraction of a millisecond; the products above them are long
+// enough for the transform. A first choice, not tuned by measurement.
 constexpr std::size_t binary_run_limbs = 256;
 
 // product = limbs[0] * ... * limbs[count - 1] in base 10^19, halves side
