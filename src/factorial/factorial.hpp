@@ -19,7 +19,8 @@ constexpr unsigned long largest_tabled_factorial = 100;
 // The most threads one turn takes (doc/performance.md says why no more).
 constexpr unsigned most_threads = 8;
 // The most that a turn in base 10^19 takes (Route::decimal): two for each
-// of its transform's three primes; seven or eight were slower.
+// of its transform's three primes; seven and eight were no faster
+// (doc/performance.md).
 constexpr unsigned decimal_most_threads = 6;
 
 // What a turn may take before a limit stops it: memory the kernel counts
