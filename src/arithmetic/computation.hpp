@@ -96,6 +96,20 @@ public:
         fork_join([&] { first(first_share(threads)); }, [&] { second(second_share(threads)); });
     }
 
+    // The same where `threads` is two or more; on one, first(1) then
+    // second(1) on this thread, a checkpoint between them.
+    template <typename First, typename Second>
+    void shares_or_in_turn(unsigned threads, const First& first, const Second& second) const
+    {
+        if (threads >= 2) {
+            fork_shares(threads, first, second);
+            return;
+        }
+        first(1);
+        checkpoint();
+        second(1);
+    }
+
 private:
     mutable ThreadPool pool_;
     Multiplier multiplier_;

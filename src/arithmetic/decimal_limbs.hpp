@@ -7,6 +7,7 @@
 #include <gmp.h>
 
 #include "computation.hpp"
+#include "decimal_base.hpp"
 
 // Whole numbers in base 10^19, the largest power of ten below 2^64: their
 // decimal digits are each limb's, 19 to a limb, with no conversion. A
@@ -14,9 +15,6 @@
 // none.
 
 using DecimalLimbs = std::vector<std::uint64_t>;
-
-constexpr std::uint64_t decimal_limb_base = 10000000000000000000ULL;
-constexpr std::size_t decimal_limb_digits = 19;
 
 // The limbs of x >= 0.
 DecimalLimbs decimal_limbs_of(mpz_srcptr x);

@@ -12,33 +12,6 @@ namespace {
 __extension__ using Wide = unsigned __int128; // GCC's and clang's, on 64-bit targets
 
 constexpr std::uint64_t base = decimal_limb_base;
-// floor((2^128 - 1) / base) - 2^64: base's top bit is set, so that a
-// quotient by it comes from two products (Moller and Granlund's division
-// by a reciprocal).
-constexpr std::uint64_t base_reciprocal = static_cast<std::uint64_t>(~Wide{0} / base);
-
-struct Divided {
-    std::uint64_t quotient;
-    std::uint64_t remainder;
-};
-
-// (high * 2^64 + low) / base, for high < base.
-Divided divide_by_base(std::uint64_t high, std::uint64_t low)
-{
-    Wide estimate = static_cast<Wide>(base_reciprocal) * high;
-    estimate += (static_cast<Wide>(high) << 64) | low;
-    std::uint64_t quotient = static_cast<std::uint64_t>(estimate >> 64) + 1;
-    std::uint64_t remainder = low - quotient * base;
-    if (remainder > static_cast<std::uint64_t>(estimate)) {
-        --quotient;
-        remainder += base;
-    }
-    if (remainder >= base) {
-        ++quotient;
-        remainder -= base;
-    }
-    return {quotient, remainder};
-}
 
 void drop_top_zeros(DecimalLimbs& x)
 {
@@ -63,8 +36,8 @@ bool add_digit(std::uint64_t& digit, std::uint64_t addend)
 void add_at(DecimalLimbs& digits, std::size_t from, Wide value)
 {
     for (std::size_t i = from; value != 0; ++i) {
-        const Divided split =
-            divide_by_base(static_cast<std::uint64_t>(value >> 64), static_cast<std::uint64_t>(value));
+        const DecimalDivided split =
+            divide_by_decimal_base(static_cast<std::uint64_t>(value >> 64), static_cast<std::uint64_t>(value));
         const bool carried = add_digit(digits.at(i), split.remainder);
         value = static_cast<Wide>(split.quotient) + (carried ? 1 : 0);
     }
@@ -79,8 +52,8 @@ DecimalLimbs long_product(const DecimalLimbs& a, const DecimalLimbs& b)
         for (std::size_t j = 0; j < a.size(); ++j) {
             // Below base^2 + 2 base: the high limb stays below base.
             const Wide sum = static_cast<Wide>(a[j]) * b[i] + product[i + j] + carry;
-            const Divided split =
-                divide_by_base(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum));
+            const DecimalDivided split =
+                divide_by_decimal_base(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum));
             product[i + j] = split.remainder;
             carry = split.quotient;
         }
@@ -251,8 +224,8 @@ void decimal_multiply_small(DecimalLimbs& x, std::uint64_t factor)
     std::uint64_t carry = 0;
     for (std::uint64_t& limb : x) {
         const Wide product = static_cast<Wide>(limb) * factor + carry;
-        const Divided split =
-            divide_by_base(static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product));
+        const DecimalDivided split =
+            divide_by_decimal_base(static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product));
         limb = split.remainder;
         carry = split.quotient;
     }

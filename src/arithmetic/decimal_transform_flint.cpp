@@ -1,46 +1,19 @@
 // Products in base 10^19 on FLINT's transform, compiled for x86-64-v3 as
 // fft_small.h's vector code needs. No template or inline function shared
-// with the rest of the program is used here: its copy for this CPU level
-// could be the one that the linker keeps for all.
+// with the rest of the program is used here (decimal_base.hpp's division
+// is of internal linkage): its copy for this CPU level could be the one
+// that the linker keeps for all.
 #include "decimal_transform.hpp"
 
 #include <flint/fft_small.h>
 #include <flint/nmod.h>
 
+#include "decimal_base.hpp"
 #include "transform_pieces.hpp"
 
 namespace {
 
 __extension__ using Wide = unsigned __int128; // GCC's and clang's, on 64-bit targets
-
-constexpr Limb base = 10000000000000000000ULL;
-// floor((2^128 - 1) / base) - 2^64: base's top bit is set, so that a
-// quotient by it comes from two products (Moller and Granlund's division
-// by a reciprocal).
-constexpr Limb base_reciprocal = static_cast<Limb>(~Wide{0} / base);
-
-struct Divided {
-    Limb quotient;
-    Limb remainder;
-};
-
-// (high * 2^64 + low) / base, for high < base.
-inline Divided divide_by_base(Limb high, Limb low)
-{
-    Wide estimate = static_cast<Wide>(base_reciprocal) * high;
-    estimate += (static_cast<Wide>(high) << 64) | low;
-    Limb quotient = static_cast<Limb>(estimate >> 64) + 1;
-    Limb remainder = low - quotient * base;
-    if (remainder > static_cast<Limb>(estimate)) {
-        --quotient;
-        remainder += base;
-    }
-    if (remainder >= base) {
-        ++quotient;
-        remainder -= base;
-    }
-    return {quotient, remainder};
-}
 
 constexpr Limb crt_limbs = 3; // the three primes' product has about 150 bits
 
@@ -94,9 +67,9 @@ std::size_t decimal_transform_most_limbs()
     for (Limb l = 0; l < decimal_transform_primes; ++l)
         if (crt.data[l * crt_limbs + 2] != 0)
             return 0;
-    // product / (base - 1)^2: a coefficient is a sum of at most the shorter
+    // product / (10^19 - 1)^2: a coefficient is a sum of at most the shorter
     // operand's limbs of such products.
-    const Wide square = static_cast<Wide>(base - 1) * (base - 1);
+    const Wide square = static_cast<Wide>(decimal_limb_base - 1) * (decimal_limb_base - 1);
     const Limb divisor[2] = {static_cast<Limb>(square), static_cast<Limb>(square >> 64)};
     Limb quotient[2] = {};
     Limb remainder[2] = {};
@@ -193,8 +166,8 @@ DecimalCarry decimal_transform_put_together(std::uint64_t* digits, const double*
             sum = (sum >> 64) + value[1] + carry.high;
             value[1] = static_cast<Limb>(sum);
             value[2] += static_cast<Limb>(sum >> 64);
-            const Divided top = divide_by_base(value[2], value[1]);
-            const Divided bottom = divide_by_base(top.remainder, value[0]);
+            const DecimalDivided top = divide_by_decimal_base(value[2], value[1]);
+            const DecimalDivided bottom = divide_by_decimal_base(top.remainder, value[0]);
             digits[i + j] = bottom.remainder;
             carry = {bottom.quotient, top.quotient};
         }

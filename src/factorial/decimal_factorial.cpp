@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 #include "big_integer.hpp"
@@ -48,30 +47,8 @@ void decimal_product_of(DecimalLimbs& product, const mp_limb_t* limbs, std::size
     const std::size_t half = count / 2;
     const auto low_half = [&](unsigned share) { decimal_product_of(low, limbs, half, share, work); };
     const auto high_half = [&](unsigned share) { decimal_product_of(high, limbs + half, count - half, share, work); };
-    if (threads >= 2) {
-        work.fork_shares(threads, low_half, high_half);
-    } else {
-        low_half(1);
-        work.checkpoint();
-        high_half(1);
-    }
+    work.shares_or_in_turn(threads, low_half, high_half);
     decimal_multiply(product, low, high, threads, work);
-}
-
-// products[j] = the product of bits[j], for j in [begin, end), on `threads`.
-void decimal_products_of(std::vector<DecimalLimbs>& products, const std::vector<std::vector<mp_limb_t>>& bits,
-                         std::size_t begin, std::size_t end, unsigned threads, const Computation& work)
-{
-    if (end - begin == 1 || threads <= 1) {
-        for (std::size_t j = begin; j < end; ++j)
-            decimal_product_of(products[j], bits[j].data(), bits[j].size(), threads, work);
-        return;
-    }
-    // The lowest bit holds every prime above n / 2: it takes half the threads.
-    const std::size_t middle = begin == 0 ? 1 : begin + (end - begin) / 2;
-    work.fork_shares(
-        threads, [&](unsigned share) { decimal_products_of(products, bits, begin, middle, share, work); },
-        [&](unsigned share) { decimal_products_of(products, bits, middle, end, share, work); });
 }
 
 // result = the product of Q_j^(2^(j - begin)) for the bits j in [begin,
@@ -100,13 +77,6 @@ DecimalLimbs power_of_two(std::uint64_t exponent, unsigned threads, const Comput
     return power;
 }
 
-std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
-{
-    return std::accumulate(
-        bits.begin(), bits.end(), std::uint64_t{0},
-        [](std::uint64_t limbs, const std::vector<mp_limb_t>& factors) { return limbs + factors.size(); });
-}
-
 } // namespace
 
 DecimalLimbs decimal_factorial_without_zeros(unsigned long n, const Computation& work, ProgressRange progress)
@@ -115,10 +85,12 @@ DecimalLimbs decimal_factorial_without_zeros(unsigned long n, const Computation&
     std::vector<DecimalLimbs> products(bits.size());
     const unsigned threads = work.threads();
     const unsigned factors_done = progress.first + (progress.last - progress.first) / 4;
-    work.begin_stage(progress.first, factors_done, limbs_of(bits));
+    work.begin_stage(progress.first, factors_done, factor_limbs(bits));
     if (!bits.empty()) {
         const Timeline::Span span(work.timeline(), "factors");
-        decimal_products_of(products, bits, 0, bits.size(), threads, work);
+        for_each_bit(0, bits.size(), threads, work, [&](std::size_t j, unsigned share) {
+            decimal_product_of(products[j], bits[j].data(), bits[j].size(), share, work);
+        });
     }
     const std::size_t folded = std::min(folded_bits, bits.size());
     std::vector<std::uint64_t> lengths(products.size());

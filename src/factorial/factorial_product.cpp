@@ -84,13 +84,7 @@ void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, 
     const std::size_t half = count / 2;
     const auto low_half = [&](unsigned share) { multiply_limbs(low.get(), limbs, half, share, work); };
     const auto high_half = [&](unsigned share) { multiply_limbs(high.get(), limbs + half, count - half, share, work); };
-    if (threads >= 2) {
-        work.fork_shares(threads, low_half, high_half);
-    } else {
-        low_half(1);
-        work.checkpoint();
-        high_half(1);
-    }
+    work.shares_or_in_turn(threads, low_half, high_half);
     parallel_multiply(product, low.get(), high.get(), threads, work);
 }
 
@@ -115,30 +109,6 @@ std::vector<std::vector<mp_limb_t>> primes_by_exponent_bit(unsigned long n)
 }
 
 namespace {
-
-// products[j] = the product of bits[j], for j in [begin, end), on `threads`.
-void multiply_each(std::vector<BigInteger>& products, const std::vector<std::vector<mp_limb_t>>& bits,
-                   std::size_t begin, std::size_t end, unsigned threads, const Computation& work)
-{
-    if (end - begin == 1 || threads <= 1) {
-        for (std::size_t j = begin; j < end; ++j)
-            multiply_limbs(products[j].get(), bits[j].data(), bits[j].size(), threads, work);
-        return;
-    }
-    // The lowest bit holds every prime above n / 2: it takes half the threads.
-    const std::size_t middle = begin == 0 ? 1 : begin + (end - begin) / 2;
-    work.fork_shares(
-        threads, [&](unsigned share) { multiply_each(products, bits, begin, middle, share, work); },
-        [&](unsigned share) { multiply_each(products, bits, middle, end, share, work); });
-}
-
-// The limbs of all the bits' factors: the work of multiply_each, as counted.
-std::uint64_t limbs_of(const std::vector<std::vector<mp_limb_t>>& bits)
-{
-    return std::accumulate(
-        bits.begin(), bits.end(), std::uint64_t{0},
-        [](std::uint64_t limbs, const std::vector<mp_limb_t>& factors) { return limbs + factors.size(); });
-}
 
 // result = the product of Q_j^(2^(j - begin)) for the bits j in [begin,
 // end): from the top bit down, R = R^2 * Q_j.
@@ -181,6 +151,13 @@ std::uint64_t chain_work(const std::vector<std::uint64_t>& lengths, std::size_t 
     return summed + square + low;
 }
 
+std::uint64_t factor_limbs(const std::vector<std::vector<mp_limb_t>>& bits)
+{
+    return std::accumulate(
+        bits.begin(), bits.end(), std::uint64_t{0},
+        [](std::uint64_t limbs, const std::vector<mp_limb_t>& factors) { return limbs + factors.size(); });
+}
+
 unsigned long factorial_twos(unsigned long n) { return exponent_in_factorial(n, 2) - factorial_trailing_zeros(n); }
 
 void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation& work, ProgressRange progress)
@@ -189,9 +166,11 @@ void factorial_without_zeros(mpz_ptr result, unsigned long n, const Computation&
     std::vector<BigInteger> products(bits.size());
     const unsigned threads = work.threads();
     const unsigned factors_done = progress.first + (progress.last - progress.first) / 4;
-    work.begin_stage(progress.first, factors_done, limbs_of(bits));
+    work.begin_stage(progress.first, factors_done, factor_limbs(bits));
     if (!bits.empty())
-        multiply_each(products, bits, 0, bits.size(), threads, work);
+        for_each_bit(0, bits.size(), threads, work, [&](std::size_t j, unsigned share) {
+            multiply_limbs(products[j].get(), bits[j].data(), bits[j].size(), share, work);
+        });
     // The odd part is the product of Q_j^(2^j): H^(2^f) * L, for H the
     // chain of the bits from f = folded_bits up and L that of the bits below.
     const std::size_t folded = std::min(folded_bits, bits.size());

@@ -26,6 +26,28 @@ unsigned long factorial_twos(unsigned long n);
 // its fives is the product of Q_j^(2^j), Q_j the product of bits[j].
 std::vector<std::vector<mp_limb_t>> primes_by_exponent_bit(unsigned long n);
 
+// The limbs of all the bits' factors: the work of their products, as
+// multiply_limbs counts it.
+std::uint64_t factor_limbs(const std::vector<std::vector<mp_limb_t>>& bits);
+
+// form(j, share) for every bit j in [begin, end), begin < end, on
+// `threads`: ranges of bits halved and the halves side by side, the lowest
+// bit (which holds every prime above n / 2) on half the threads; one after
+// another where a range has one bit or one thread.
+template <typename Form>
+void for_each_bit(std::size_t begin, std::size_t end, unsigned threads, const Computation& work, const Form& form)
+{
+    if (end - begin == 1 || threads <= 1) {
+        for (std::size_t j = begin; j < end; ++j)
+            form(j, threads);
+        return;
+    }
+    const std::size_t middle = begin == 0 ? 1 : begin + (end - begin) / 2;
+    work.fork_shares(
+        threads, [&](unsigned share) { for_each_bit(begin, middle, share, work, form); },
+        [&](unsigned share) { for_each_bit(middle, end, share, work, form); });
+}
+
 // product = limbs[0] * ... * limbs[count - 1], halves side by side on up
 // to `threads`; counts `count` units of work done.
 void multiply_limbs(mpz_ptr product, const mp_limb_t* limbs, std::size_t count, unsigned threads,
